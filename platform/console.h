@@ -1,0 +1,98 @@
+#pragma once
+// The console as the frame sees it: the text cells, the BIOS keyboard buffer,
+// the cursor, the shift flags and the mouse driver's state, in one record, with
+// a backend that is either the real terminal or the headless test console.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/cell_buffer.h"
+#include "platform/key_decoder.h"
+#include "platform/key_queue.h"
+#include "platform/vt_renderer.h"
+
+namespace qex {
+
+inline constexpr uint8_t SHIFT_SCROLL_LOCK = 0x10;
+
+struct DosDateTime {
+  int weekday = 0;  // 0 Sunday
+  int year = 1980, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+// What the mouse driver would know.  Positions are DOS virtual pixels:
+// ((col-1)*8, (row-1)*8) in text mode.
+struct MouseInput {
+  bool available = false;   // a pointing device reports (terminal mouse on)
+  int buttons = 0;          // bit 0 left, bit 1 right, bit 2 middle
+  int x = 0, y = 0;
+  int motion_x = 0, motion_y = 0;  // accumulated motion since the last motion read
+};
+
+class Console;
+
+class ConsoleBackend {
+ public:
+  virtual ~ConsoleBackend() = default;
+  // Moves waiting input into the console's key queue and mouse state.
+  // timeout_ms 0: do not wait; > 0: wait at most that long for input;
+  // -1: wait until at least one key word is queued.
+  virtual void poll_input(Console& console, int timeout_ms) = 0;
+  // Shows the cells (rows 1..console.rows) and the cursor.
+  virtual void present(Console& console) = 0;
+  virtual void beep() = 0;
+  virtual int64_t monotonic_ms() = 0;
+  virtual DosDateTime wall_clock() = 0;
+  // Rows the display can show (25 when it cannot show more).
+  virtual int available_rows() = 0;
+  // Around a child program: give the terminal back, then take it again.
+  virtual void suspend(Console&) {}
+  virtual void resume(Console&) {}
+  // The process is about to end: restore the terminal.
+  virtual void shutdown() {}
+  virtual bool headless() const { return false; }
+};
+
+class Console {
+ public:
+  CellBuffer cells;
+  KeyQueue keys;
+  CursorState cursor;
+  MouseInput mouse;
+  int rows = 25;            // visible text rows: 25, 43 or 50
+  uint8_t shift_flags = 0;  // BIOS shift-state byte (bit 4 the virtual Scroll Lock)
+
+  ConsoleBackend& backend() { return *backend_; }
+  void set_backend(std::unique_ptr<ConsoleBackend> backend);
+  bool has_backend() const { return backend_ != nullptr; }
+
+  // Flush policy: before every blocking read, on a peek at most every 40 ms,
+  // after 50 ms of writes without a read, before a child program and at exit.
+  void flush();
+  void note_write();
+  // Blocking read of one key word (flushes first).
+  uint16_t read_key();
+  // The next key word without removing it, -1 when none waits.
+  int32_t peek_key();
+  // Waits up to ms for any input (used by loops that poll keys and mouse).
+  void wait_input(int ms);
+  int64_t now_ms() { return backend_->monotonic_ms(); }
+
+ private:
+  std::unique_ptr<ConsoleBackend> backend_;
+  int64_t last_flush_ms_ = 0;
+  int64_t first_write_ms_ = -1;
+};
+
+// The one console of the process.
+Console& console();
+
+// Picks the backend from the environment (QEX_CONSOLE=headless, else the
+// terminal on stdin/stdout) and installs it, unless a backend is installed.
+void init_console_from_environment();
+
+// The terminal backend (tty_backend.cpp).
+std::unique_ptr<ConsoleBackend> make_tty_backend();
+
+}  // namespace qex
