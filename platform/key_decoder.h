@@ -42,8 +42,35 @@ class KeyDecoder {
   bool pending() const;
 
  private:
+  enum class State : uint8_t {
+    ground,
+    esc,          // one ESC: a lone Esc, an Alt prefix or a sequence introducer
+    esc_esc,      // ESC ESC: the first may be the Alt prefix of a sequence
+    csi,          // ESC [ (or SS3, ESC O) and its parameter bytes in buf_
+    ss3,
+    linux_fkey,   // ESC [ [: the Linux console's F1-F5
+    x10_mouse,    // ESC [ M and three raw bytes
+    string,       // OSC, DCS or APC: skipped up to BEL or ESC backslash
+    string_esc,
+    utf8,
+  };
+  bool step(uint8_t byte, KeyEvents& out);
+  void finish_csi(uint8_t final_byte, KeyEvents& out);
+  void finish_ss3(uint8_t final_byte, KeyEvents& out);
+  void finish_key(int key, int32_t ch, int mods, KeyEvents& out);
+  void abandon(KeyEvents& out);
+  void reset();
+
   KeyDecoderOptions options_;
-  std::vector<uint8_t> buf_;  // bytes of the sequence under way
+  std::vector<uint8_t> buf_;   // parameter bytes of the CSI/SS3 sequence under way (capped)
+  State state_ = State::ground;
+  uint8_t intro_ = 0;          // the byte after ESC that opened the sequence
+  bool alt_prefix_ = false;    // the sequence came after an extra ESC
+  bool overflow_ = false;      // the sequence outgrew the cap: it is skipped, not decoded
+  bool string_empty_ = true;   // nothing followed the string introducer yet
+  int left_ = 0;               // bytes still expected (UTF-8 continuation, X10 mouse)
+  char32_t code_point_ = 0;
+  char32_t utf8_min_ = 0;      // the smallest code point the UTF-8 length may encode
 };
 
 // The BIOS word of an ordinary character typed on a US keyboard: its real scan

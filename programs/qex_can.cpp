@@ -1,1 +1,9 @@
-int main() { return 0; }
+// The qex_can module program.
+#include "frame/session.h"
+#include "frame/settings_file.h"
+
+int main() {
+  qex::set_module_identity({qex::MODULE_CANONICAL, "qex/3:  canonicalanalysis", "QEX/3:  CANONICALANALYSIS", "QEX/3: CANONICAL ANALYSIS", "[qex/3: canonical analysis]"});
+  qex::init_program();
+  qex::exit_program(qex::MODULE_CANONICAL);
+}

@@ -1,1 +1,9 @@
-int main() { return 0; }
+// The qex_clu module program.
+#include "frame/session.h"
+#include "frame/settings_file.h"
+
+int main() {
+  qex::set_module_identity({qex::MODULE_CLUSTER, "qex/3:  cluster analysis", "QEX/3:  CLUSTER ANALYSIS", "QEX/3:  CLUSTER ANALYSIS", "[qex/3: cluster analysis]"});
+  qex::init_program();
+  qex::exit_program(qex::MODULE_CLUSTER);
+}

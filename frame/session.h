@@ -1,0 +1,138 @@
+#pragma once
+// The session records that live from start-up to exit: what the settings file
+// carries from one module program to the next, and the running program's
+// identity.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/fixed_text.h"
+
+namespace qex {
+
+// Module numbers: positions in the package's module program table.
+inline constexpr int16_t MODULE_LAG = 10;
+inline constexpr int16_t MODULE_FACTOR = 11;
+inline constexpr int16_t MODULE_CLUSTER = 12;
+inline constexpr int16_t MODULE_CANONICAL = 13;
+inline constexpr int16_t MODULE_SCALING = 14;
+inline constexpr int16_t MODULE_RELIABILITY = 15;
+
+inline constexpr int MODULE_EXIT_CODE = 211;
+inline constexpr int16_t RETURN_WORD_ABORTED = 0;
+inline constexpr int16_t RETURN_WORD_MACRO_FAILED = 1;
+inline constexpr int16_t DEFAULT_TIMING_CODE = 555;
+
+inline constexpr int MODULE_PROGRAM_COUNT = 35;
+inline constexpr int MODULE_PROGRAM_NAME_LENGTH = 7;
+
+// Its first word is the module number of the running program.
+struct CurrentModuleRecord {
+  int16_t number = 0;
+};
+extern CurrentModuleRecord CurrentModule;
+
+// The package's module program names, 7 characters each, indexed by module number (1-based).
+extern const std::array<FixedText<MODULE_PROGRAM_NAME_LENGTH>, MODULE_PROGRAM_COUNT> ModuleProgramNames;
+
+struct SessionSettings {
+  FixedText<10> work_directory;
+
+  // The 14 setting words of settings line 5, in their order.
+  int16_t work_file_location = 0;
+  int16_t output_mode = 0;           // 1 off, 2 disk file, 3 printer
+  int16_t input_file_state = 0;      // 1 none, 2 named, 3 open
+  int16_t condition_file_state = 0;  // 1 none, 2 named, 3 in use
+  int16_t weight_variable = 0;
+  int16_t report_style = 0;
+  int16_t replay_break_check = 0;
+  int16_t command_file_flags = 0;    // bit 0 command file, bit 1 its run failed
+  int16_t page_heading_options = 0;
+  int16_t keep_screen = 0;
+  int16_t timing_code = 0;
+  uint8_t screen_rows = 0;           // word 12, low byte: the current text rows
+  uint8_t long_screen_rows = 0;      // word 12, high byte: the rows the results viewer restores
+  int16_t return_word = 0;
+  int16_t macro_word = 0;            // 0 none, 1 replaying, 2 recording
+
+  // The open data file.
+  int16_t data_unit = 3;
+  int16_t variable_count = 0;
+  int32_t case_count = 0;
+
+  FixedText<50> page_heading;
+  int16_t page_heading_length = 0;
+  FixedText<50> screen_title;
+  int16_t screen_title_length = 0;
+  FixedText<40> input_file_name;
+  FixedText<40> last_saved_file_name;
+  FixedText<40> condition_file_name;
+  FixedText<80> default_job_header;
+  // The last of the three holds the 79 characters of settings line 1.
+  std::array<FixedText<80>, 3> job_headers;
+
+  // The module title block: lower-case title, upper-case title (characters
+  // 9-16 of each are the module name).
+  FixedText<24> lower_title;
+  FixedText<24> upper_title;
+
+  // Set by the menu cursor from the Scroll Lock state.
+  uint8_t scroll_lock = 0;
+  // The cluster module's analysis status word.
+  int16_t analysis_status = 0;
+
+  FixedText<80>& job_header_line() { return job_headers[2]; }
+};
+extern SessionSettings Session;
+
+struct DataPathsRecord {
+  FixedText<31> data_directory;  // 30 characters are read and written
+  FixedText<41> database_file;
+};
+extern DataPathsRecord DataPaths;
+
+struct ConsoleStateRecord {
+  int cursor_start = 0;
+  int cursor_end = 0;
+  int break_state = 0;
+};
+extern ConsoleStateRecord ConsoleState;
+
+// The warning-sound level 0..1; 0 silences it.
+extern float SoundSetting;
+
+inline constexpr int16_t MEMORY_MODE_AUTO = 0;
+inline constexpr int16_t MEMORY_MODE_LOW = 1;
+inline constexpr int16_t MEMORY_MODE_HIGH = 2;
+
+struct SystemOptionsRecord {
+  int16_t printer_number = 0;
+  int16_t memory_mode = MEMORY_MODE_AUTO;
+  int16_t third_value = 0;
+};
+extern SystemOptionsRecord SystemOptions;
+
+struct ModuleMenuRecord {
+  uint8_t entry_count = 8;
+  std::array<uint8_t, 10> entries{1, 3, 4, 5, 7, 16, 24, 2, 0, 0};
+};
+extern ModuleMenuRecord ModuleMenu;
+
+// What a program sets before start-up: its number and its titles.
+struct ModuleIdentity {
+  int16_t number;
+  std::string_view lower_title;   // e.g. "qex/3:  cluster analysis"
+  std::string_view upper_title;   // e.g. "QEX/3:  CLUSTER ANALYSIS"
+  std::string_view page_heading;  // e.g. "QEX/3:  CLUSTER ANALYSIS"
+  std::string_view screen_title;  // e.g. "[qex/3: cluster analysis]"
+};
+void set_module_identity(const ModuleIdentity& id);
+
+// The lower-case and upper-case module names (characters 9 to 16 of the titles).
+std::string_view lower_module_name();
+std::string_view upper_module_name();
+
+// Every session record back to its start value (start-up and tests).
+void reset_session_records();
+
+}  // namespace qex

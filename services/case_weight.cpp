@@ -1,0 +1,7 @@
+#include "services/case_weight.h"
+
+namespace qex {
+
+WeightSpecRecord WeightSpec;
+
+}  // namespace qex

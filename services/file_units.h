@@ -1,0 +1,55 @@
+#pragma once
+// The nine numbered file units through which every file of the programs is
+// read and written, each with its DOS handle and 32-bit position.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "platform/fixed_text.h"
+
+namespace qex {
+
+inline constexpr int FILE_UNIT_COUNT = 9;
+inline constexpr int UNIT_ARRAY_STORE = 2;
+inline constexpr int UNIT_DATA = 3;
+inline constexpr int UNIT_GRAPH_DATA = 4;
+inline constexpr int UNIT_OUTPUT_FILE = 6;
+inline constexpr int UNIT_PRINTER = 7;
+inline constexpr int UNIT_SETTINGS = 8;
+inline constexpr int UNIT_MACRO = 9;
+inline constexpr int32_t UNIT_CHUNK_BYTES = 32000;
+
+struct FileUnitsRecord {
+  int32_t transfer_position = 0;
+  int32_t byte_count = 0;
+  // Handle 0 marks a unit that was never opened; -1 a closed one.
+  std::array<int16_t, FILE_UNIT_COUNT> handles{};
+  std::array<int32_t, FILE_UNIT_COUNT> positions{};
+  std::array<int32_t, 4> data_starts{};
+
+  int16_t& handle(int unit) { return handles[static_cast<size_t>(unit - 1)]; }
+  int32_t& position(int unit) { return positions[static_cast<size_t>(unit - 1)]; }
+};
+extern FileUnitsRecord FileUnits;
+
+// The 40-character names of the work files of units 1 to 5.
+extern std::array<FixedText<40>, 5> WorkFileNames;
+
+bool is_bad_unit(int unit);
+void open_unit_file(int unit, std::string_view name);
+void create_unit_file(int unit, std::string_view name);
+// As create_unit_file, without following a symbolic link at the name.
+void create_unit_file_nofollow(int unit, std::string_view name);
+void close_unit(int unit);
+int read_unit_block(int unit, std::span<uint8_t> buffer);
+int write_unit_block(int unit, std::span<const uint8_t> buffer);
+int write_unit_checked(int unit, std::span<const uint8_t> buffer);
+void rewind_data_unit();
+int delete_scratch_files();
+void report_read_error();
+void report_write_error();
+
+void reset_file_units();
+
+}  // namespace qex
