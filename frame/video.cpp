@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "frame/session.h"
 #include "platform/arena.h"
 #include "platform/console.h"
 #include "platform/headless_console.h"
@@ -194,6 +195,15 @@ int toggle_long_screen() {
   c.cells.mark_all_dirty();
   touched();
   return next;
+}
+
+void set_screen_lines(int flag) {
+  const int rows = get_screen_rows();
+  if ((rows <= 25 && flag != 0) || (rows > 25 && flag == 0)) {
+    const int now = toggle_long_screen();
+    Session.screen_rows = static_cast<uint8_t>(now);
+    set_cursor_pos(1, now + 1);
+  }
 }
 
 void load_rom_font(int) {}
