@@ -319,7 +319,10 @@ void KeyDecoder::abandon(KeyEvents& out) {
 void KeyDecoder::finish_key(int key, int32_t ch, int mods, KeyEvents& out) {
   auto resolve = [&](int m) {
     if (m < 0) return NO_KEY;
-    if (key != KEY_NONE) return named_key_word(key, m);
+    if (key != KEY_NONE) {
+      if (options_.ctrl_fkeys_as_alt && key >= KEY_F1 && key <= KEY_F10 && (m & MOD_CTRL)) m = (m & ~MOD_CTRL) | MOD_ALT;
+      return named_key_word(key, m);
+    }
     return ch >= 0 ? char_key_word(ch, m) : NO_KEY;
   };
   int outcome = alt_prefix_ && mods >= 0 ? resolve(mods | MOD_ALT) : NO_KEY;

@@ -27,6 +27,9 @@ struct KeyEvents {
 struct KeyDecoderOptions {
   // The terminal's VERASE is ^H: then 08 is Backspace's twin swapped (see table).
   bool verase_is_ctrl_h = false;
+  // Desktops often take Alt+F1..F10 for themselves: Ctrl+F1..F10 then give
+  // the Alt words (the keystroke macro keys).
+  bool ctrl_fkeys_as_alt = false;
 };
 
 class KeyDecoder {

@@ -184,6 +184,8 @@ class TtyBackend final : public ConsoleBackend {
     }
     KeyDecoderOptions decoder_options;
     decoder_options.verase_is_ctrl_h = g_saved.have_original && g_saved.original.c_cc[VERASE] == 0x08;
+    const char* macro_keys = std::getenv("QEX_MACRO_KEYS");
+    decoder_options.ctrl_fkeys_as_alt = macro_keys && std::string_view(macro_keys) == "ctrl";
     decoder_ = KeyDecoder(decoder_options);
     const char* mouse = std::getenv("QEX_MOUSE");
     mouse_wanted_ = in_tty_ && out_tty_ && !(mouse && std::strcmp(mouse, "0") == 0);

@@ -179,6 +179,16 @@ TEST(KeyDecoder, VeraseSwapsBackspaceAndCtrlBackspace) {
   }
 }
 
+TEST(KeyDecoder, CtrlFunctionKeysCanStandForAltOnes) {
+  KeyDecoderOptions options;
+  options.ctrl_fkeys_as_alt = true;
+  KeyDecoder d(options);
+  KeyEvents out;
+  // Ctrl+F1 (xterm), Ctrl+F10, then Ctrl+Left and a plain F2, which stay as they are.
+  d.feed(bytes_of("\033[1;5P\033[21;5~\033[1;5D\033OQ"), out);
+  EXPECT_EQ(out.keys, (std::vector<uint16_t>{0x6800, 0x7100, 0x7300, 0x3C00}));
+}
+
 TEST(KeyDecoder, RunawaySequencesAreCappedAndNeverLeak) {
   // A report up to 64 bytes decodes; one byte more is a runaway and is skipped whole.
   const std::string f1_64 = "\033[" + std::string(59, '0') + "11~";
