@@ -37,6 +37,10 @@ bool Arena::create(uint32_t bytes) {
     ::close(fd);
     return false;
   }
+  return map(fd, bytes);
+}
+
+bool Arena::map(int fd, uint32_t bytes) {
   void* base = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (base == MAP_FAILED) {
     ::close(fd);
@@ -63,15 +67,7 @@ bool Arena::attach(int fd) {
     return false;
   }
   uint32_t bytes = uint32_t(st.st_size);
-  void* base = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (base == MAP_FAILED) {
-    ::close(fd);
-    return false;
-  }
-  base_ = static_cast<uint8_t*>(base);
-  size_ = bytes;
-  fd_ = fd;
-  return true;
+  return map(fd, bytes);
 }
 
 uint8_t* Arena::resolve(uint32_t linear, uint32_t length) {

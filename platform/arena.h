@@ -87,6 +87,9 @@ class Arena {
   bool copy_linear(uint32_t source, uint32_t destination, uint32_t n);
 
  private:
+  // Maps the whole memory file; on failure the descriptor is closed.
+  bool map(int fd, uint32_t bytes);
+
   uint8_t* base_ = nullptr;
   uint32_t size_ = 0;
   int fd_ = -1;
