@@ -11,10 +11,12 @@
 #include "frame/screen_attributes.h"
 #include "frame/session.h"
 #include "frame/video.h"
+#include "frame/window_stack.h"
 #include "platform/arena.h"
 #include "platform/bytes.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
+#include "platform/dos_memory.h"
 #include "platform/headless_console.h"
 #include "services/analysis_helpers.h"
 #include "services/case_weight.h"
@@ -124,6 +126,8 @@ void reset_program_state() {
   WeightSpec = WeightSpecRecord{};
   DosError = DosErrorRecord{};
   FarBlockTable = FarBlockTableRecord{};
+  WindowPool = WindowPoolRecord{};
+  reset_dos_memory();
   BlockUnit = BlockUnitRecord{};
   ScreenAttributes = ScreenAttributesRecord{};
   g_exiting = false;
