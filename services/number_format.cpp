@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-#include "frame/video.h"
-#include "services/line_buffer.h"
+#include "services/output_channel.h"
 
 namespace qex {
 
@@ -25,29 +26,274 @@ struct FormatterState {
   uint16_t flags = 0;
 };
 FormatterState g_fmt;
+int16_t g_idle_column = 1;  // the column of a formatter that was never loaded
 
-std::array<uint8_t, 24> g_scratch{};
+// The longest digit string the conversion is asked for.
+constexpr int MAX_DIGITS = 20;
 
-struct ParserState {
-  std::span<const uint8_t> text;
-  int end = 0;
-  int16_t* column = nullptr;
-  double real = 0;
-  int32_t integer = 0;
-  bool negative = false;
-  uint8_t flags = 0;
+// The value as 0.d1d2d3... x 10^exponent, rounded to `length` significant
+// digits; digits past the string read as '0'.
+struct DigitString {
+  std::array<char, MAX_DIGITS> digits{};
+  int length = 1;
+  int exponent = 0;
+  bool zero = true;
+
+  char at(int k) const { return k >= 0 && k < length ? digits[static_cast<size_t>(k)] : '0'; }
 };
-ParserState g_parse;
 
-void put_at(int col, uint8_t ch) {
-  if (col >= 1 && static_cast<size_t>(col) <= g_fmt.text.size()) g_fmt.text[static_cast<size_t>(col - 1)] = ch;
+// The digit conversion: std::to_chars is correctly rounded (to nearest, an
+// exact tie to the even digit), so the string is the nearest decimal of the
+// binary value at that many digits.
+DigitString convert_digits(double value, int count) {
+  DigitString ds;
+  ds.length = std::clamp(count, 1, MAX_DIGITS);
+  ds.digits.fill('0');
+  if (value == 0) return ds;
+  ds.zero = false;
+  std::array<char, 64> buf{};
+  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(value),
+                           std::chars_format::scientific, ds.length - 1);
+  const char* p = buf.data();
+  int n = 0;
+  for (; p < res.ptr && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9' && n < ds.length) ds.digits[static_cast<size_t>(n++)] = *p;
+  int exp10 = 0;
+  if (p < res.ptr) std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), res.ptr, exp10);
+  ds.exponent = exp10 + 1;
+  return ds;
 }
 
-// The formatter core's flags from an emit flags byte.
-uint16_t map_emit_flags(uint8_t flags, bool integer) {
-  uint16_t f = flags & (FMT_SIGN | FMT_WHOLE | FMT_LEFT | FMT_FILL_DECIMALS);
-  if (!integer && (flags & FMT_ZERO)) f |= F_ZERO;
-  return f;
+// Rounds the string at digit index r (the digits from r on are dropped and
+// become '0'); a string of nines becomes 1 with the exponent one higher.
+void round_digit_string(DigitString& ds, int r) {
+  r = std::clamp(r, 0, ds.length);
+  for (int k = r; k < ds.length; ++k) ds.digits[static_cast<size_t>(k)] = '0';
+  int k = r - 1;
+  while (k >= 0 && ds.digits[static_cast<size_t>(k)] == '9') ds.digits[static_cast<size_t>(k--)] = '0';
+  if (k >= 0) {
+    ++ds.digits[static_cast<size_t>(k)];
+  } else {
+    ds.digits.fill('0');
+    ds.digits[0] = '1';
+    ++ds.exponent;
+  }
+  ds.zero = false;
+}
+
+// The significant digits among the first N-1 digits of the string, trailing
+// zeros dropped, at least 1.
+int count_significant_digits(const DigitString& ds, int digit_limit) {
+  const int first = std::min(digit_limit - 1, ds.length);
+  for (int k = first; k > 0; --k)
+    if (ds.at(k - 1) != '0') return k;
+  return 1;
+}
+
+// Integer digits written in fixed notation: the exponent for a value of 1 or
+// more, the single digit 0 for zero, none for a value below 1.
+int integer_digit_count(const DigitString& ds) {
+  return ds.exponent > 0 ? ds.exponent : (ds.zero ? 1 : 0);
+}
+
+int decimal_digit_count(int n) {
+  int count = 1;
+  for (n = std::abs(n); n >= 10; n /= 10) ++count;
+  return count;
+}
+
+// The field being written: offsets are 0-based from the field's first column.
+class Field {
+ public:
+  Field(int start, int width) : start_(start), width_(width) {}
+  int width() const { return width_; }
+  void put(int offset, uint8_t ch) const {
+    const int col = start_ + offset;
+    if (col >= 1 && static_cast<size_t>(col) <= g_fmt.text.size())
+      g_fmt.text[static_cast<size_t>(col - 1)] = ch;
+  }
+  uint8_t get(int offset) const {
+    const int col = start_ + offset;
+    if (col >= 1 && static_cast<size_t>(col) <= g_fmt.text.size())
+      return g_fmt.text[static_cast<size_t>(col - 1)];
+    return 0;
+  }
+  void fill(int from, int to, uint8_t ch) const {
+    for (int k = from; k < to; ++k) put(k, ch);
+  }
+  // Writes the digits of a non-negative number from the offset; returns the
+  // offset after them.
+  int put_number(int offset, int n) const {
+    const std::string digits = std::to_string(n);
+    for (char c : digits) put(offset++, static_cast<uint8_t>(c));
+    return offset;
+  }
+
+ private:
+  int start_;
+  int width_;
+};
+
+// Writes the sign (when asked) and `count` digits of the string from digit
+// index `index`; both offsets advance.
+void write_sign_and_digits(const Field& f, int& offset, bool sign, uint8_t sign_char, const DigitString& ds,
+                           int& index, int count) {
+  if (sign) f.put(offset++, sign_char);
+  for (int k = 0; k < count; ++k) f.put(offset++, static_cast<uint8_t>(ds.at(index++)));
+}
+
+void fill_missing(const Field& f, int code) {
+  const int w = f.width();
+  switch (code) {
+    case 1: {
+      f.fill(0, w, ' ');
+      // The two dashes stand at W/2-1 and W/2; a field narrower than two
+      // columns keeps what of them lies inside it.
+      const int first = std::max(w / 2 - 1, 0);
+      for (int k = first; k <= w / 2 && k < w; ++k) f.put(k, '-');
+      break;
+    }
+    case 2:
+      f.fill(0, w, '.');
+      break;
+    case 3:
+      f.fill(0, w, ' ');
+      break;
+    case 4:
+      f.fill(0, w, PrintFrameChars.bytes[11]);
+      break;
+    default:
+      f.fill(0, w, '*');
+      break;
+  }
+}
+
+// One layout of the number in its field (the rounding comes after it).
+struct Layout {
+  int result = FORMAT_NO_POINT;
+  bool stars = false;
+  int end = 0;           // offset after the last character written
+  int carry_from = -1;   // offset of the last character that rounding increments
+  int round_index = -1;  // digit of the string that decides the rounding; -1 none
+  int point = -1;        // offset of the point in fixed notation
+};
+
+Layout lay_out_number(const Field& f, const DigitString& ds, bool negative) {
+  const uint16_t flags = g_fmt.flags;
+  const int w = f.width();
+  const int n_limit = g_fmt.digit_limit;
+  const bool left = flags & F_LEFT;
+  const int e = ds.exponent;
+  const int s = (negative || (flags & F_SIGN)) ? 1 : 0;
+  const uint8_t sign_char = negative ? '-' : '+';
+  const int i = integer_digit_count(ds);
+  const int sig = count_significant_digits(ds, n_limit);
+  const int p = ((flags & F_WHOLE) && (ds.zero || sig <= e)) ? 0 : 1;
+  int d = p ? std::max(g_fmt.decimals, 0) : 0;
+  if ((flags & F_FILL_DECIMALS) && i == 0) d = w - s - p;
+
+  Layout out;
+  if (i + p + s > w) {
+    // The integer part does not fit: digits, E and a power of ten, no point.
+    const int x = (e - 1 < 10) ? 2 : (e - 1 < 100) ? 3 : 4;
+    if (x + s + 1 > w) {
+      out.stars = true;
+      return out;
+    }
+    const int m = std::min(sig + s, w - x);
+    int offset = left ? 0 : w - m - x;
+    int index = 0;
+    write_sign_and_digits(f, offset, s, sign_char, ds, index, m - s);
+    int q = e - (m - s);
+    if (decimal_digit_count(q) < x - 1) {
+      // A column the power does not need takes one more digit.
+      write_sign_and_digits(f, offset, false, 0, ds, index, 1);
+      --q;
+    }
+    out.carry_from = offset - 1;
+    out.round_index = index;
+    f.put(offset++, 'E');
+    out.end = f.put_number(offset, q);
+    out.result = FORMAT_LARGE_EXPONENT;
+    return out;
+  }
+
+  // Fixed notation.
+  d = std::min(d, w - i - s - p);
+  int offset = left ? 0 : w - d - i - s - p;
+  if (p == 0 && (flags & F_ZERO) && s == 0 && !left) f.fill(0, w, '0');
+  int index = 0;
+  write_sign_and_digits(f, offset, s, sign_char, ds, index, i);
+  if (p) {
+    out.point = offset;
+    out.result = offset + 1;
+    f.put(offset++, '.');
+  }
+  int z = e < 0 ? -e : 0;
+  if ((flags & F_SMALL) && e < 0) {
+    const int g = std::min(sig, n_limit);
+    if (g + s + z + p > w) {
+      // Too small for its digits: point, digits, E, minus and the count of
+      // zeros after the point, right-aligned in the field.
+      const int fx = z < 10 ? 3 : z < 100 ? 4 : 5;
+      const int k = std::min(w - i - fx - p - s, g);
+      if (k < 1) {
+        out.stars = true;
+        return out;
+      }
+      f.fill(0, left ? offset : w, ' ');
+      int o = left ? 0 : w - (s + p + k + fx);
+      if (s) f.put(o++, sign_char);
+      if (p) f.put(o++, '.');
+      int idx = 0;
+      write_sign_and_digits(f, o, false, 0, ds, idx, k);
+      out = Layout{};
+      out.carry_from = o - 1;
+      out.round_index = idx;
+      f.put(o++, 'E');
+      f.put(o++, '-');
+      out.end = f.put_number(o, z);
+      out.result = FORMAT_SMALL_EXPONENT;
+      return out;
+    }
+    d = std::min(d, g + z - i);
+  }
+  z = std::min(z, d);
+  f.fill(offset, offset + z, '0');
+  offset += z;
+  write_sign_and_digits(f, offset, false, 0, ds, index, d - z);
+  out.carry_from = offset - 1;
+  out.end = offset;
+  // With no digit of the string written, the next one decides only when it
+  // stands right after the field's last column.
+  out.round_index = (index > 0 || e + z == 0) ? index : -1;
+  return out;
+}
+
+// Adds one unit to the written text from its last digit backwards; false
+// when the carry would leave the field (the number needs laying out again).
+bool carry_into_text(const Field& f, int offset) {
+  while (offset >= 0) {
+    const uint8_t ch = f.get(offset);
+    if (ch == '.') {
+      --offset;
+    } else if (ch == '9') {
+      f.put(offset--, '0');
+    } else if (ch >= '0' && ch <= '8') {
+      f.put(offset, static_cast<uint8_t>(ch + 1));
+      return true;
+    } else if (ch == ' ') {
+      f.put(offset, '1');
+      return true;
+    } else if ((ch == '-' || ch == '+') && offset > 0) {
+      f.put(offset - 1, ch);
+      f.put(offset, '1');
+      return true;
+    } else {
+      return false;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -62,266 +308,149 @@ void set_number_format(uint16_t flags, int width, int decimals, std::span<uint8_
   g_fmt.flags = flags;
 }
 
-int format_real_text(double) {
-  // Real-number layout is not built yet: the field is filled with stars, the
-  // formatter's own answer for a value it cannot show.
-  int start = *g_fmt.column;
-  for (int i = 0; i < g_fmt.width; ++i) put_at(start + i, '*');
-  *g_fmt.column = static_cast<int16_t>(start + g_fmt.width);
-  return 0;
+int format_real_text(double value) {
+  if (!g_fmt.column) g_fmt.column = &g_idle_column;
+  const int w = std::max(g_fmt.width, 0);
+  const int start = *g_fmt.column;
+  const bool left = g_fmt.flags & F_LEFT;
+  const Field f(start, w);
+  auto advance = [&](int offset) { *g_fmt.column = static_cast<int16_t>(start + offset); };
+  if (!left) f.fill(0, w, ' ');
+
+  if (const int code = missing_display_code(value)) {
+    fill_missing(f, code);
+    advance(w);
+    return FORMAT_FILLED;
+  }
+  // A NaN or an infinity that is no missing code has no digits to show.
+  if (!std::isfinite(value)) {
+    f.fill(0, w, '*');
+    advance(w);
+    return FORMAT_FILLED;
+  }
+
+  DigitString ds = convert_digits(value, std::min(g_fmt.digit_limit, MAX_DIGITS));
+  const bool negative = value < 0;
+  Layout lay;
+  for (int pass = 0; pass < 2; ++pass) {
+    lay = lay_out_number(f, ds, negative);
+    if (lay.stars) {
+      f.fill(0, w, '*');
+      advance(w);
+      return FORMAT_FILLED;
+    }
+    // The second layout comes from a string already rounded at that digit.
+    if (pass > 0 || lay.round_index < 0 || ds.at(lay.round_index) < '5') break;
+    if (carry_into_text(f, lay.carry_from)) break;
+    round_digit_string(ds, lay.round_index);
+    f.fill(0, left ? lay.end : w, ' ');
+  }
+
+  int end = lay.end;
+  if ((g_fmt.flags & F_STRIP) && lay.point >= 0) {
+    while (end > lay.point + 1 && f.get(end - 1) == '0') f.put(--end, ' ');
+  }
+  advance((left && (g_fmt.flags & F_FULL)) ? w : end);
+  return lay.result;
 }
 
 int format_long_text(int32_t value) {
-  const int w = g_fmt.width;
+  if (!g_fmt.column) g_fmt.column = &g_idle_column;
+  const int w = std::max(g_fmt.width, 0);
   const int start = *g_fmt.column;
   const bool left = g_fmt.flags & F_LEFT;
-  if (!left)
-    for (int i = 0; i < w; ++i) put_at(start + i, ' ');
-  std::string digits = std::to_string(std::llabs(static_cast<long long>(value)));
+  const Field f(start, w);
+  if (!left) f.fill(0, w, ' ');
+  const std::string digits = std::to_string(std::llabs(static_cast<long long>(value)));
   const int s = (value < 0 || (g_fmt.flags & F_SIGN)) ? 1 : 0;
   const int len = s + static_cast<int>(digits.size());
   if (w < len) {
+    // Too wide for its field: the real formatter's exponent form or stars.
     g_fmt.decimals = 0;
     return format_real_text(static_cast<double>(value));
   }
-  int col = left ? start : start + w - len;
-  if (s) put_at(col++, value < 0 ? '-' : '+');
-  for (char d : digits) put_at(col++, static_cast<uint8_t>(d));
-  if (!left || (g_fmt.flags & F_FULL)) *g_fmt.column = static_cast<int16_t>(start + w);
-  else *g_fmt.column = static_cast<int16_t>(col);
-  return -1;
+  int offset = left ? 0 : w - len;
+  if (s) f.put(offset++, value < 0 ? '-' : '+');
+  for (char c : digits) f.put(offset++, static_cast<uint8_t>(c));
+  *g_fmt.column = static_cast<int16_t>(start + ((left && (g_fmt.flags & F_FULL)) ? w : offset));
+  return FORMAT_NO_POINT;
 }
 
-int emit_long_field(int32_t value, int width, int16_t& length_out, int16_t& column, uint8_t flags) {
-  const int16_t remembered = column;
-  int16_t scratch_col = 1;
-  const bool line = flags & FMT_LINE;
-  std::span<uint8_t> target = line ? std::span<uint8_t>(LineBuffer.columns(1, LINE_COLUMNS))
-                                   : std::span<uint8_t>(g_scratch);
-  int16_t& col = line ? column : scratch_col;
-  if (!line) g_scratch.fill(' ');
-  const int16_t before = col;
-  set_number_format(map_emit_flags(flags, true), width, 0, target, col, 14);
-  format_long_text(value);
-  if (flags & FMT_SEPARATOR) {
-    put_at(col, ' ');
-    ++col;
-  }
-  const int used = col - before;
-  if (flags & FMT_SCREEN) {
-    std::string_view shown(reinterpret_cast<const char*>(target.data()) + before - 1, static_cast<size_t>(used));
-    put_text(used, shown);
-  }
-  if (!line) column = static_cast<int16_t>(remembered + used);
-  length_out = static_cast<int16_t>(used);
-  return used;
+int missing_display_code(double value) {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  if ((bits >> 32) != 0xFFFFFFFFu) return 0;
+  const int32_t low = static_cast<int32_t>(static_cast<uint32_t>(bits));
+  if (low < -MISSING_CODE_LIMIT || low > -1) return 0;
+  const int code = -low;
+  return code <= 5 ? code : 1;
 }
 
-int emit_long(int32_t value) {
-  return emit_long_field(value, FieldFormat.width, FieldFormat.length_out, FieldFormat.column, FieldFormat.flags);
+double make_missing_double(int code) {
+  return std::bit_cast<double>(make_missing_value(code));
 }
 
-int emit_int(int16_t value) { return emit_long(value); }
-
-int emit_int_fmt(int16_t value, int width, int16_t& length_out, int16_t& column, uint8_t flags) {
-  return emit_long_field(value, width, length_out, column, flags);
+uint64_t make_missing_value(int code) {
+  return 0xFFFFFFFF00000000ull | static_cast<uint32_t>(-static_cast<int32_t>(code));
 }
 
-void set_number_parser(uint8_t flags, std::span<const uint8_t> text, int end, int16_t& column) {
-  g_parse.text = text;
-  g_parse.flags = flags;
-  g_parse.column = &column;
-  g_parse.end = (flags & P_ABSOLUTE_END) ? end : column + end;
-  g_parse.negative = false;
-  g_parse.real = 0;
-  g_parse.integer = 0;
+double widen_single_value(float value) {
+  const uint32_t bits = std::bit_cast<uint32_t>(value);
+  if (bits >= 0xFFFFFC19u) return make_missing_double(-static_cast<int16_t>(bits & 0xFFFFu));
+  return static_cast<double>(value);
 }
 
-double parsed_real() { return g_parse.real; }
-int32_t parsed_integer() { return g_parse.integer; }
+int is_single_present(float value) {
+  return (std::bit_cast<uint32_t>(value) & 0xFFFFFFF0u) == 0xFFFFFFF0u ? 0 : 1;
+}
 
-int parse_number_text() {
-  ParserState& p = g_parse;
-  int16_t& col = *p.column;
-  // A read past the field end (or past the text) stops the scan.
-  const int last = std::min<int>(p.end, static_cast<int>(p.text.size()));
-  auto more = [&] { return col <= last; };
-  auto peek = [&]() -> uint8_t { return p.text[static_cast<size_t>(col - 1)]; };
-  auto is_digit = [](uint8_t c) { return c >= '0' && c <= '9'; };
-  auto can_start = [&](uint8_t c) { return is_digit(c) || c == '+' || c == '-' || c == '.'; };
-  auto is_space = [](uint8_t c) { return c == ' ' || c == '\t' || c == 0; };
-  const bool integer_mode = p.flags & P_INTEGER;
-  p.real = 0;
-  p.integer = 0;
-  p.negative = false;
+int is_double_present(double value) {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const bool low_all = static_cast<uint32_t>(bits) == 0xFFFFFFFFu;
+  const bool high_top = ((bits >> 32) & 0xFFFFFFF0u) == 0xFFFFFFF0u;
+  return low_all && high_top ? 0 : 1;
+}
 
-  while (more()) {
-    uint8_t c = peek();
-    if ((p.flags & P_SKIP_BLANKS) && is_space(c)) {
-      ++col;
-      continue;
-    }
-    if ((p.flags & P_SKIP_ANY) && !can_start(c)) {
-      ++col;
-      continue;
-    }
-    break;
+int decimals_that_fit(double value, int width) {
+  if (!std::isfinite(value)) return std::max(width - 1, 0);
+  const DigitString ds = convert_digits(value, std::min(width + 1, 14));
+  const int e = ds.exponent;
+  const int r = width - (value < 0 ? 1 : 0) - 1;
+  int result = r;
+  if (e > 0) {
+    if (e >= r) return e == r ? 0 : -1;
+    result = r - e;
+  } else if (e < 0) {
+    return r;
   }
-  if (!more()) return PARSE_EMPTY;
-  if (!can_start(peek())) return PARSE_BAD_LEAD;
-  if (peek() == '+' || peek() == '-') {
-    p.negative = peek() == '-';
-    ++col;
-    if (!more()) return PARSE_BAD_SIGN;
-    while (more() && peek() == ' ') ++col;
-    if (!more() || !(is_digit(peek()) || peek() == '.')) return PARSE_BAD_SIGN;
+  // Rounding that turns all the written nines into a power of ten needs one
+  // integer column more.
+  if (ds.at(r) >= '5') {
+    bool all_nines = true;
+    for (int k = 0; k < r; ++k) all_nines = all_nines && ds.at(k) == '9';
+    if (all_nines) return result - 1;
   }
+  return result;
+}
 
-  // The value itself is taken from the digits by a correctly rounded
-  // conversion; the running checks decide the overflow codes.
-  std::string number;
-  int32_t ivalue = 0;
-  double rvalue = 0;
-  auto finish = [&](bool terminated) {
-    if (terminated) ++col;  // the character that ended the number counts as read
-    if (p.flags & P_TO_END) col = static_cast<int16_t>(p.end);
-  };
-  while (more() && is_digit(peek())) {
-    int d = peek() - '0';
-    if (integer_mode) {
-      if (ivalue > (2147483647 - d) / 10) return PARSE_INT_OVERFLOW;
-      ivalue = ivalue * 10 + d;
-    } else {
-      if ((1.7e308 - d) / 10 < rvalue) return PARSE_REAL_OVERFLOW;
-      rvalue = rvalue * 10 + d;
-    }
-    number += static_cast<char>(peek());
-    ++col;
+int limit_decimals_to_width(float value, int width, int16_t& decimals) {
+  const int fit = decimals_that_fit(static_cast<double>(value), width);
+  if (fit < 0) {
+    decimals = 0;
+    return 1;
   }
-  if (integer_mode) {
-    finish(more());
-    p.integer = p.negative ? -ivalue : ivalue;
-    p.real = p.integer;
-    return 0;
-  }
-  if (more() && peek() == '.') {
-    number += '.';
-    ++col;
-    double factor = 1;
-    while (more() && is_digit(peek())) {
-      factor *= 0.1;
-      rvalue += (peek() - '0') * factor;
-      number += static_cast<char>(peek());
-      ++col;
-    }
-  }
-  bool terminated = more();
-  if (more() && (p.flags & P_EXPONENT)) {
-    uint8_t c = peek();
-    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
-      ++col;
-      bool exp_negative = false;
-      if (more() && (peek() == '+' || peek() == '-')) {
-        exp_negative = peek() == '-';
-        ++col;
-      }
-      if (!more() || !is_digit(peek())) return PARSE_NO_EXPONENT;
-      int exponent = 0;
-      while (more() && is_digit(peek())) {
-        exponent = exponent * 10 + (peek() - '0');
-        if (exponent > 308) return PARSE_EXPONENT_RANGE;
-        ++col;
-      }
-      if (!exp_negative)
-        for (int i = 0; i < exponent; ++i) {
-          if (1.7e308 / 10 < rvalue) return PARSE_EXPONENT_OVERFLOW;
-          rvalue *= 10;
-        }
-      number += exp_negative ? "e-" : "e";
-      number += std::to_string(exponent);
-      terminated = more();
-    }
-  }
-  finish(terminated);
-  double v = number == "." || number.empty() ? 0.0 : std::strtod(number.c_str(), nullptr);
-  p.real = p.negative ? -v : v;
+  decimals = static_cast<int16_t>(std::min<int>(decimals, fit));
   return 0;
 }
 
-void parse_number_field(int mode, uint8_t flags, void* result, int16_t& column, std::span<const uint8_t> text,
-                        int end, bool& ok, bool& overflow) {
-  set_number_parser(flags, text, end, column);
-  int r = parse_number_text();
-  ok = r == 0;
-  ++column;
-  if (!ok) return;
-  overflow = false;
-  switch (mode) {
-    case PARSE_MODE_BYTE:
-      if (std::abs(g_parse.integer) > 127) overflow = true;
-      else *static_cast<int8_t*>(result) = static_cast<int8_t>(g_parse.integer);
-      break;
-    case PARSE_MODE_SHORT:
-      if (std::abs(g_parse.integer) > 32767) overflow = true;
-      else *static_cast<int16_t*>(result) = static_cast<int16_t>(g_parse.integer);
-      break;
-    case PARSE_MODE_LONG:
-      *static_cast<int32_t*>(result) = g_parse.integer;
-      break;
-    case PARSE_MODE_SINGLE:
-      if (std::fabs(g_parse.real) > 3.0e38) overflow = true;
-      else *static_cast<float*>(result) = static_cast<float>(g_parse.real);
-      break;
-    default:
-      *static_cast<double*>(result) = g_parse.real;
-      break;
+int count_int_digits(int32_t n, int* without_sign) {
+  long long m = std::llabs(static_cast<long long>(n));
+  int count = 1;
+  while (m >= 10) {
+    m /= 10;
+    ++count;
   }
-  ok = !overflow;
-}
-
-void parse_byte_from_text(int8_t& result, int16_t& column, std::span<const uint8_t> text, int end, bool& ok,
-                          bool& overflow) {
-  parse_number_field(PARSE_MODE_BYTE, 0x0F, &result, column, text, end, ok, overflow);
-}
-
-void parse_short_from_text(int16_t& result, int16_t& column, std::span<const uint8_t> text, int end, bool& ok,
-                           bool& overflow) {
-  parse_number_field(PARSE_MODE_SHORT, 0x0F, &result, column, text, end, ok, overflow);
-}
-
-void parse_long_from_text(int32_t& result, int16_t& column, std::span<const uint8_t> text, int end, bool& ok,
-                          bool& overflow) {
-  parse_number_field(PARSE_MODE_LONG, 0x0F, &result, column, text, end, ok, overflow);
-}
-
-void parse_real_from_text(double& result, int16_t& column, std::span<const uint8_t> text, int end, bool& ok,
-                          bool precision) {
-  bool overflow = false;
-  if (precision) {
-    parse_number_field(PARSE_MODE_DOUBLE, 0x0D, &result, column, text, end, ok, overflow);
-  } else {
-    float f = static_cast<float>(result);
-    parse_number_field(PARSE_MODE_SINGLE, 0x0D, &f, column, text, end, ok, overflow);
-    if (ok) result = f;
-  }
-}
-
-namespace {
-std::span<const uint8_t> line_text() { return LineBuffer.columns(1, LINE_COLUMNS); }
-}  // namespace
-
-bool parse_short_from_line(int16_t& result, int column, int width) {
-  int16_t col = static_cast<int16_t>(column);
-  bool ok = false, overflow = false;
-  parse_number_field(PARSE_MODE_SHORT, 0x2F, &result, col, line_text(), column + width - 1, ok, overflow);
-  return ok;
-}
-
-bool parse_long_from_line(int32_t& result, int column, int width) {
-  int16_t col = static_cast<int16_t>(column);
-  bool ok = false, overflow = false;
-  parse_number_field(PARSE_MODE_LONG, 0x2F, &result, col, line_text(), column + width - 1, ok, overflow);
-  return ok;
+  if (without_sign) *without_sign = count;
+  return count + (n < 0 ? 1 : 0);
 }
 
 }  // namespace qex

@@ -1,0 +1,7 @@
+#include "services/data_file.h"
+
+namespace qex {
+
+DataFileLayoutRecord DataFileLayout;
+
+}  // namespace qex
