@@ -11,6 +11,7 @@
 #include "frame/screen_attributes.h"
 #include "frame/session.h"
 #include "frame/video.h"
+#include "frame/window_stack.h"
 #include "platform/arena.h"
 #include "platform/bytes.h"
 #include "platform/console.h"
@@ -126,6 +127,8 @@ void reset_program_state() {
   FarBlockTable = FarBlockTableRecord{};
   BlockUnit = BlockUnitRecord{};
   ScreenAttributes = ScreenAttributesRecord{};
+  WindowPool = WindowPoolRecord{};
+  reset_prompt_state();
   g_exiting = false;
   g_monochrome = false;
 }
