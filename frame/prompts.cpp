@@ -16,32 +16,7 @@ namespace qex {
 
 namespace {
 
-constexpr std::array<std::string_view, 33> kMessages = {
-    " Invalid file name ",
-    " File not found on specified disk ",
-    " This file is not a standard QEX data file",
-    " Empty file ",
-    " Internal read error ",
-    " Internal write error ",
-    " First select a data file  ",
-    " Out of DOS work space ",
-    " This option not available now ",
-    " NOT Executed ",
-    " Internal QEX error ",
-    " Set printer (or disk file) ",
-    " Unable to open work file ",
-    " No file to save ",
-    " Do not overwrite ",
-    " You will see the end of current output, press <ESC> to cont. ",
-    " File for print cannot be opened ",
-    " File HELP.INF was not found ",
-    " Insufficient space for next window ",
-    " No program selected ",
-    " File operation error",
-    " Disk full",
-    " Insufficient disk space for next file.  Check disk space. ",
-    " NO CASES in this subset ",
-    " 25",
+constexpr auto kMessages = with_shared_messages<8>({
     " only 250 pairs in double prec. ",
     " First select INDEPENDENT VARIABLE ",
     " Select two DIFFERENT codes ",
@@ -50,7 +25,7 @@ constexpr std::array<std::string_view, 33> kMessages = {
     " NO CASES in this subset ",
     " ZERO VARIANCE; for more info repeat analysis in single precision ",
     " No valid cases in the file ",
-};
+});
 
 constexpr std::array<std::string_view, 11> kQuestions = {
     " OK",
@@ -68,10 +43,16 @@ constexpr std::array<std::string_view, 11> kQuestions = {
 
 PromptTables g_tables{kMessages, kQuestions};
 
-// The saved last row: 80 cells.
-std::array<uint8_t, SCREEN_COLUMNS * 2> g_bottom_row{};
+// The saved last rows, 80 cells each.  A message can be interrupted by
+// another (the interrupt question while it waits for its key), so the saves
+// nest; beyond the deepest level the innermost is overwritten.
+constexpr int BOTTOM_ROW_LEVELS = 4;
+std::array<std::array<uint8_t, SCREEN_COLUMNS * 2>, BOTTOM_ROW_LEVELS> g_bottom_rows{};
+int g_bottom_depth = 0;
 
-int last_row() { return Session.screen_rows > 0 ? Session.screen_rows : 25; }
+int last_row() {
+  return get_row_from_bottom(0);
+}
 
 int trimmed(std::string_view s) {
   size_t n = s.size();
@@ -79,14 +60,23 @@ int trimmed(std::string_view s) {
   return static_cast<int>(n);
 }
 
-uint8_t fold_upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
+uint8_t fold_upper(uint8_t c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
+}
 
 }  // namespace
 
 const std::span<const std::string_view> DEFAULT_MESSAGES{kMessages};
 const std::span<const std::string_view> DEFAULT_QUESTIONS{kQuestions};
 
-void set_prompt_tables(PromptTables tables) { g_tables = tables; }
+void set_prompt_tables(PromptTables tables) {
+  g_tables = tables;
+}
+
+void reset_prompt_state() {
+  g_tables = PromptTables{kMessages, kQuestions};
+  g_bottom_depth = 0;
+}
 
 std::string_view message_text(int n) {
   if (n < 1 || n > static_cast<int>(g_tables.messages.size())) return {};
@@ -100,13 +90,18 @@ std::string_view question_text(int n) {
 
 void save_bottom_bar() {
   const int row = last_row();
-  console().cells.read_bytes(CellBuffer::offset_of(row, 1), g_bottom_row);
+  const int level = std::min(g_bottom_depth, BOTTOM_ROW_LEVELS - 1);
+  console().cells.read_bytes(CellBuffer::offset_of(row, 1), g_bottom_rows[static_cast<size_t>(level)]);
+  g_bottom_depth = level + 1;
   set_text_pos(row, 1);
-  fill_char_attr(SCREEN_COLUMNS, ' ', swap_attr_colors(ScreenAttributes.roles[ROLE_HOTKEY]));
+  fill_char_attr(SCREEN_COLUMNS, ' ', message_attr());
 }
 
 void restore_bottom_bar() {
-  console().cells.write_bytes(CellBuffer::offset_of(last_row(), 1), g_bottom_row);
+  // Without a save of its own it puts back the row saved last, as one buffer would.
+  const int level = g_bottom_depth > 0 ? --g_bottom_depth : 0;
+  console().cells.write_bytes(CellBuffer::offset_of(last_row(), 1),
+                              g_bottom_rows[static_cast<size_t>(level)]);
   console().note_write();
 }
 
@@ -115,7 +110,9 @@ void show_numbered_message(int n) {
   show_message_text(static_cast<int>(text.size()), text);
 }
 
-void show_message_text(int n, std::string_view text) { show_message_with_prompt(n, text, 1); }
+void show_message_text(int n, std::string_view text) {
+  show_message_with_prompt(n, text, 1);
+}
 
 void show_message_with_prompt(int n, std::string_view text, int key_mode) {
   save_bottom_bar();
@@ -126,8 +123,10 @@ void show_message_with_prompt(int n, std::string_view text, int key_mode) {
   const int prompt_col = n + 2;
   flush_key_input();
   put_text(std::max(0, 80 - prompt_col), "");
-  if (prompt_col < 64) write_text_at(row, 64, 17, " Press any key... ");
-  else write_text_at(row, 76, 5, " ... ");
+  if (prompt_col < 64)
+    write_text_at(row, 64, 17, " Press any key... ");
+  else
+    write_text_at(row, 76, 5, " ... ");
   set_attr_normal();
   prompt_any_key_at(row, 80, key_mode);
   set_attr_normal();
@@ -140,15 +139,19 @@ int ask_numbered_question(int n) {
   return ask_yes_no(static_cast<int>(text.size()), text);
 }
 
-int ask_yes_no(int n, std::string_view text) { return ask_yes_no_line(n, text, 1); }
+int ask_yes_no(int n, std::string_view text) {
+  return ask_yes_no_line(n, text, 1);
+}
 
 int ask_yes_no_line(int n, std::string_view text, int key_mode) {
   save_bottom_bar();
   set_attr_message();
   write_text_at(last_row(), 1, n, text);
   int answer = 0;
-  if (key_mode == 1) get_yes_no_key(answer);
-  else get_yes_no_key_direct(answer);
+  if (key_mode == 1)
+    get_yes_no_key(answer);
+  else
+    get_yes_no_key_direct(answer);
   restore_bottom_bar();
   set_attr_normal();
   return answer;
@@ -205,19 +208,11 @@ int read_yes_no() {
 }
 
 int ask_ok(int row) {
-  auto clear_from = [](int r) {
-    for (int i = r; i <= last_row(); ++i) {
-      set_text_pos(i, 1);
-      fill_char_attr(SCREEN_COLUMNS, ' ', ScreenAttributes.roles[ROLE_NORMAL]);
-    }
-  };
-  clear_from(row);
-  set_text_pos(row, 1);
+  clear_to_bottom(row);
   set_attr_highlight();
   put_text(5, " OK? ");
-  int r = read_yes_no();
-  clear_from(row);
-  set_attr_normal();
+  const int r = read_yes_no();
+  clear_to_bottom(row);
   return r == 0 ? 0 : 1;
 }
 
@@ -228,7 +223,8 @@ void beep_times(int n) {
 
 void play_warning_sound() {
   if (SoundSetting <= 0.0f) return;
-  // Every tone of the sequence has the same length, so the terminal gets one bell.
+  // A terminal has one bell and no pitch: the five tones of the sequence sound
+  // as one bell of the sequence's first tone.
   const int count = 2 * static_cast<int>(std::min(32760.0f, 32760.0f * SoundSetting));
   sound_tone(WARNING_TONE_DIVISORS[0], count);
 }
@@ -243,26 +239,28 @@ void prompt_any_key_at(int row, int col, int key_mode) {
     WarningGiven.on = 0;
     report_macro_error();
   }
-  if (key_mode != 0) wait_for_key();
-  else read_bios_key();
+  if (key_mode != 0)
+    wait_for_key();
+  else
+    read_bios_key();
 }
 
 void wait_key_at(int row, int col) {
   prompt_any_key_at(row, col, 1);
-  set_text_pos(row, col);
-  fill_char_attr(25, ' ', ScreenAttributes.roles[ROLE_NORMAL]);
+  // Only the columns the prompt can have taken: the next row stays as it is.
+  blank_columns_at(row, col, std::min(25, 81 - col));
 }
 
-void wait_key_at_bottom() { wait_key_at(last_row(), 1); }
+void wait_key_at_bottom() {
+  wait_key_at(last_row(), 1);
+}
 
 void finish_with_key_prompt() {
   DosError.code = 0;
   InterruptGuard.on = 1;
-  set_text_pos(last_row(), 1);
-  fill_char_attr(40, ' ', ScreenAttributes.roles[ROLE_NORMAL]);
+  blank_columns_at(last_row(), 1, 40);
   wait_key_at_bottom();
-  set_text_pos(last_row(), 1);
-  fill_char_attr(SCREEN_COLUMNS, ' ', ScreenAttributes.roles[ROLE_NORMAL]);
+  clear_bottom_line();
 }
 
 }  // namespace qex

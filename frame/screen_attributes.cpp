@@ -15,68 +15,50 @@ const std::array<std::array<uint8_t, 10>, 6> FrameStyles = {{
     {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '},
 }};
 
+const std::array<std::string_view, HINT_LINE_COUNT> HintLineTable = {
+    " Enter (global) file name (or press <F1> to select file)",
+    " Use F10 key to select variable by its name",
+    " Use F1 key to review ALL values of that variable",
+    " Type global file name and use F1 key to select file",
+};
+
 void set_default_attributes(bool monochrome) {
   ScreenAttributes.roles = monochrome ? MONO_DEFAULT_ROLES : COLOUR_DEFAULT_ROLES;
 }
 
-uint8_t swap_attr_colors(uint8_t a) { return static_cast<uint8_t>(((a << 4) & 0x7F) | (a >> 4)); }
-uint8_t set_blink_bit(uint8_t a) { return static_cast<uint8_t>(a | 0x80); }
-
-void set_attr_normal() { set_attr_value(ScreenAttributes.roles[ROLE_NORMAL]); }
-void set_attr_bright() { set_attr_value(ScreenAttributes.roles[ROLE_BRIGHT]); }
-void set_attr_hotkey() { set_attr_value(ScreenAttributes.roles[ROLE_HOTKEY]); }
-void set_attr_frame() { set_attr_value(ScreenAttributes.roles[ROLE_FRAME]); }
-void set_attr_window() { set_attr_value(ScreenAttributes.roles[ROLE_WINDOW]); }
-void set_attr_highlight() { set_attr_value(ScreenAttributes.roles[ROLE_HIGHLIGHT]); }
-void set_attr_message() { set_attr_value(swap_attr_colors(ScreenAttributes.roles[ROLE_HOTKEY])); }
-void set_attr_window_inverse() { set_attr_value(swap_attr_colors(ScreenAttributes.roles[ROLE_WINDOW])); }
-
-void write_text_at(int row, int col, int n, std::string_view text) {
-  set_text_pos(row, col);
-  put_text(n, text);
+uint8_t swap_attr_colors(uint8_t a) {
+  return static_cast<uint8_t>(((a << 4) & 0x7F) | (a >> 4));
+}
+uint8_t set_blink_bit(uint8_t a) {
+  return static_cast<uint8_t>(a | 0x80);
+}
+uint8_t message_attr() {
+  return swap_attr_colors(ScreenAttributes.roles[ROLE_HOTKEY]);
 }
 
-void write_char_at(int row, int col, uint8_t ch) {
-  set_text_pos(row, col);
-  put_char(ch);
+void set_attr_normal() {
+  set_attr_value(ScreenAttributes.roles[ROLE_NORMAL]);
 }
-
-void draw_horizontal_line(uint8_t left, uint8_t middle, uint8_t right, int row, int col, int length) {
-  if (length < 1) return;
-  set_text_pos(row, col);
-  put_char(left);
-  for (int i = 1; i < length - 1; ++i) put_char(middle);
-  if (length > 1) put_char(right);
+void set_attr_bright() {
+  set_attr_value(ScreenAttributes.roles[ROLE_BRIGHT]);
 }
-
-void draw_vertical_line(uint8_t first, uint8_t middle, uint8_t last, int row, int col, int length) {
-  if (length < 1) return;
-  write_char_at(row, col, first);
-  for (int i = 1; i < length - 1; ++i) write_char_at(row + i, col, middle);
-  if (length > 1) write_char_at(row + length - 1, col, last);
+void set_attr_hotkey() {
+  set_attr_value(ScreenAttributes.roles[ROLE_HOTKEY]);
 }
-
-void draw_frame(int row, int col, int width, int height, int style) {
-  const auto& s = FrameStyles[static_cast<size_t>(style < 1 || style > 6 ? 0 : style - 1)];
-  draw_horizontal_line(s[0], s[1], s[2], row, col, width);
-  for (int r = row + 1; r < row + height - 1; ++r) write_char_at(r, col + width - 1, s[3]);
-  if (height > 1) draw_horizontal_line(s[4], s[1], s[5], row + height - 1, col, width);
-  for (int r = row + 1; r < row + height - 1; ++r) write_char_at(r, col, s[3]);
-  set_attr_normal();
+void set_attr_frame() {
+  set_attr_value(ScreenAttributes.roles[ROLE_FRAME]);
 }
-
-void fill_rect_attr(int row, int col, int width, int height, uint8_t attr) {
-  for (int r = row; r < row + height; ++r) {
-    set_text_pos(r, col);
-    fill_char_attr(width, ' ', attr);
-  }
+void set_attr_window() {
+  set_attr_value(ScreenAttributes.roles[ROLE_WINDOW]);
 }
-
-void draw_filled_box(int row, int col, int width, int height, int style) {
-  fill_rect_attr(row, col, width, height, ScreenAttributes.roles[ROLE_WINDOW]);
-  set_attr_window();
-  draw_frame(row, col, width, height, style);
-  set_attr_window();
+void set_attr_highlight() {
+  set_attr_value(ScreenAttributes.roles[ROLE_HIGHLIGHT]);
+}
+void set_attr_message() {
+  set_attr_value(message_attr());
+}
+void set_attr_window_inverse() {
+  set_attr_value(swap_attr_colors(ScreenAttributes.roles[ROLE_WINDOW]));
 }
 
 }  // namespace qex

@@ -78,6 +78,9 @@ struct SessionSettings {
 
   // Set by the menu cursor from the Scroll Lock state.
   uint8_t scroll_lock = 0;
+  // The row of the panel's cursor: its choice field is highlighted, status
+  // texts and the progress box go there.
+  int16_t panel_cursor_row = 0;
   // The cluster module's analysis status word.
   int16_t analysis_status = 0;
 

@@ -130,6 +130,7 @@ void reset_program_state() {
   reset_dos_memory();
   BlockUnit = BlockUnitRecord{};
   ScreenAttributes = ScreenAttributesRecord{};
+  reset_prompt_state();
   g_exiting = false;
   g_monochrome = false;
 }

@@ -35,6 +35,10 @@ uint32_t set_window_pool(uint32_t base, uint32_t size, bool from_dos) {
   return WindowPool.levels[1];
 }
 
+uint32_t init_window_pool(uint32_t end_linear) {
+  return set_window_pool(end_linear - WINDOW_POOL_SIZE, WINDOW_POOL_SIZE);
+}
+
 uint32_t alloc_window_pool(uint16_t max_paragraphs) {
   const uint16_t paragraphs = std::min(get_free_paragraphs(), max_paragraphs);
   const uint32_t base = paragraphs == 0 ? 0 : alloc_dos_memory(paragraphs);

@@ -42,6 +42,9 @@ extern WindowPoolRecord WindowPool;
 // The pool is `size` bytes from `base`, no window saved.  Returns the top of the
 // first level (base + size - 1).
 uint32_t set_window_pool(uint32_t base, uint32_t size = WINDOW_POOL_SIZE, bool from_dos = false);
+// The pool is the WINDOW_POOL_SIZE bytes just below end_linear (the end of a
+// module's work record).  Returns the top of the first level.
+uint32_t init_window_pool(uint32_t end_linear);
 // Takes the pool from DOS: the largest free block, at most max_paragraphs.
 // Returns its size in bytes, 0 when DOS gave nothing (no pool then).
 uint32_t alloc_window_pool(uint16_t max_paragraphs);

@@ -1,0 +1,182 @@
+// Lines, frames, sectioned frames, the module's title box, windows that save
+// what they cover, and the scroll arrows of lists.
+#include <algorithm>
+#include <array>
+
+#include "frame/screen_attributes.h"
+#include "frame/session.h"
+#include "frame/video.h"
+#include "frame/window_stack.h"
+#include "platform/cell_buffer.h"
+
+namespace qex {
+
+namespace {
+
+const std::array<uint8_t, 10>& style_chars(int style) {
+  return FrameStyles[static_cast<size_t>(std::clamp(style, 1, 6) - 1)];
+}
+
+enum FramePart { TOP_LEFT, HORIZONTAL, TOP_RIGHT, VERTICAL, BOTTOM_LEFT, BOTTOM_RIGHT, LEFT_TEE, RIGHT_TEE };
+
+void put_two_digits(std::array<char, 23>& text, size_t at, int value) {
+  value = ((value % 100) + 100) % 100;
+  text[at] = static_cast<char>('0' + value / 10);
+  text[at + 1] = static_cast<char>('0' + value % 10);
+}
+
+// The date and time of the title box: "MM-DD-YY", then from the fifteenth
+// character "HH:MM:SS"; the page-heading options leave out the date (value 1)
+// or the time (value 2), as they do on the printed page.
+std::array<char, 23> make_title_date_time() {
+  std::array<char, 23> text{};
+  text.fill(' ');
+  const int options = Session.page_heading_options;
+  if ((options & 1) == 0) {
+    int weekday = 0, year = 0, month = 0, day = 0;
+    get_dos_date(weekday, year, month, day);
+    put_two_digits(text, 0, month);
+    text[2] = '-';
+    put_two_digits(text, 3, day);
+    text[5] = '-';
+    put_two_digits(text, 6, year);
+  }
+  if ((options & 2) == 0) {
+    int hour = 0, minute = 0, second = 0, hundredths = 0;
+    get_dos_time(hour, minute, second, hundredths);
+    put_two_digits(text, 14, hour);
+    text[16] = ':';
+    put_two_digits(text, 17, minute);
+    text[19] = ':';
+    put_two_digits(text, 20, second);
+  }
+  return text;
+}
+
+void draw_arrow_column(int row, int col, int k, uint8_t ch) {
+  set_attr_frame();
+  const int rows = k > 1 ? 4 : 2;
+  for (int i = 0; i < rows; ++i) write_char_at(row + i, col, ch);
+}
+
+}  // namespace
+
+void draw_horizontal_line(uint8_t left, uint8_t middle, uint8_t right, int row, int col, int length) {
+  if (length < 1) return;
+  set_text_pos(row, col);
+  put_char(left);
+  for (int i = 1; i < length - 1; ++i) put_char(middle);
+  if (length > 1) put_char(right);
+}
+
+void draw_vertical_line(uint8_t first, uint8_t middle, uint8_t last, int row, int col, int length) {
+  if (length < 1) return;
+  write_char_at(row, col, first);
+  for (int i = 1; i < length - 1; ++i) write_char_at(row + i, col, middle);
+  if (length > 1) write_char_at(row + length - 1, col, last);
+}
+
+void draw_line_in_attr(uint8_t left, uint8_t middle, uint8_t right, int row, int col, int length,
+                       uint8_t attr) {
+  const uint8_t current = get_text_attr();
+  set_attr_value(attr);
+  draw_horizontal_line(left, middle, right, row, col, length);
+  set_attr_value(current);
+  set_text_pos(row, 1);
+}
+
+void draw_frame(int row, int col, int width, int height, int style) {
+  const auto& s = style_chars(style);
+  if (width >= 1 && height >= 1) {
+    draw_horizontal_line(s[TOP_LEFT], s[HORIZONTAL], s[TOP_RIGHT], row, col, width);
+    for (int r = row + 1; r < row + height - 1; ++r) write_char_at(r, col + width - 1, s[VERTICAL]);
+    draw_horizontal_line(s[BOTTOM_LEFT], s[HORIZONTAL], s[BOTTOM_RIGHT], row + height - 1, col, width);
+    for (int r = row + 1; r < row + height - 1; ++r) write_char_at(r, col, s[VERTICAL]);
+  }
+  set_attr_normal();
+}
+
+void draw_filled_box(int row, int col, int width, int height, int style) {
+  fill_rect_attr(row, col, width, height, ScreenAttributes.roles[ROLE_WINDOW]);
+  set_attr_window();
+  draw_frame(row, col, width, height, style);
+  set_attr_window();
+}
+
+void open_window(int row, int col, int width, int height, int style) {
+  push_screen_window(row, col, width, height);
+  draw_filled_box(row, col, width, height, style);
+}
+
+void open_clear_window(int row, int col, int width, int height, int style) {
+  push_screen_window(row, col, width, height);
+  clear_rect(row, col, width, height);
+  set_attr_frame();
+  draw_frame(row, col, width, height, style);
+}
+
+void draw_sectioned_frame(int top, int left, int width, int height, int head, int foot, int code) {
+  int style = code < 0 ? -code : code;
+  if (style > 10) {
+    style -= 10;
+  } else if (width > 78) {
+    const int length = std::clamp<int>(Session.screen_title_length, 0, 50);
+    write_text_at(top + 1, left + width - length - 2, length, Session.screen_title.view());
+  }
+  const auto& s = style_chars(style);
+  set_attr_frame();
+  draw_frame(top, left, width, height, style);
+  set_attr_frame();
+  draw_horizontal_line(s[LEFT_TEE], s[HORIZONTAL], s[RIGHT_TEE], top + head, left, width);
+  if (code >= 0) {
+    draw_horizontal_line(s[BOTTOM_LEFT], s[HORIZONTAL], s[BOTTOM_RIGHT], top + height - foot - 1, left,
+                         width);
+    draw_horizontal_line(s[TOP_LEFT], s[HORIZONTAL], s[TOP_RIGHT], top + height - foot, left, width);
+  } else {
+    draw_horizontal_line(s[LEFT_TEE], s[HORIZONTAL], s[RIGHT_TEE], top + height - foot, left, width);
+  }
+  set_attr_normal();
+}
+
+void draw_title_box(int top, int height, int style) {
+  set_attr_normal();
+  const int length = std::clamp<int>(Session.page_heading_length, 0, 50);
+  write_text_at(top + 1, 3, length, Session.page_heading.view());
+  const std::array<char, 23> stamp = make_title_date_time();
+  write_text_at(top + 1, 58, 23, std::string_view(stamp.data(), stamp.size()));
+  draw_sectioned_frame(top, 1, SCREEN_COLUMNS, height, 2, 4, style + 10);
+}
+
+void push_whole_screen() {
+  push_screen_window(1, 1, SCREEN_COLUMNS, get_row_from_bottom(0));
+}
+
+void push_screen_from_row(int row) {
+  push_screen_window(row, 1, SCREEN_COLUMNS, get_row_from_bottom(0) - row + 1);
+}
+
+void reset_screen() {
+  reset_window_stack();
+  clear_rows(1, get_row_from_bottom(0));
+}
+
+void hide_scroll_arrows_single(int row, int col, int k) {
+  draw_arrow_column(row, col, k, 0xB3);
+}
+void hide_scroll_arrows_double(int row, int col, int k) {
+  draw_arrow_column(row, col, k, 0xBA);
+}
+
+void show_scroll_arrows(int row, int col, int k) {
+  set_attr_highlight();
+  write_char_at(row, col, 0x18);
+  if (k > 1) {
+    write_char_at(row + 1, col, 0x1A);
+    write_char_at(row + 2, col, 0x1B);
+    write_char_at(row + 3, col, 0x19);
+  } else {
+    write_char_at(row + 1, col, 0x19);
+  }
+}
+
+}  // namespace qex
