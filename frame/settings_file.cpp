@@ -118,6 +118,7 @@ void reset_program_state() {
   reset_session_records();
   reset_key_reader_records();
   reset_file_units();
+  reset_data_file_layouts();
   reset_output_channel();
   reset_video_state();
   LineBuffer = LineBufferRecord{};
