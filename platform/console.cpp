@@ -50,4 +50,9 @@ void Console::wait_input(int ms) {
   if (keys.empty()) backend_->poll_input(*this, ms);
 }
 
+void Console::wait_mouse(int ms) {
+  if (backend_->monotonic_ms() - last_flush_ms_ >= 40) flush();
+  backend_->wait_mouse(*this, ms);
+}
+
 }  // namespace qex

@@ -28,6 +28,7 @@ struct MouseInput {
   int buttons = 0;          // bit 0 left, bit 1 right, bit 2 middle
   int x = 0, y = 0;
   int motion_x = 0, motion_y = 0;  // accumulated motion since the last motion read
+  bool reported = false;           // a position has been reported (a terminal tells none before)
 };
 
 class Console;
@@ -39,6 +40,9 @@ class ConsoleBackend {
   // timeout_ms 0: do not wait; > 0: wait at most that long for input;
   // -1: wait until at least one key word is queued.
   virtual void poll_input(Console& console, int timeout_ms) = 0;
+  // Waits up to timeout_ms for mouse input while the program watches the
+  // buttons; keys that arrive are queued, but this is no key wait.
+  virtual void wait_mouse(Console& console, int timeout_ms) { poll_input(console, timeout_ms); }
   // Shows the cells (rows 1..console.rows) and the cursor.
   virtual void present(Console& console) = 0;
   virtual void beep() = 0;
@@ -77,6 +81,8 @@ class Console {
   int32_t peek_key();
   // Waits up to ms for any input (used by loops that poll keys and mouse).
   void wait_input(int ms);
+  // Waits up to ms for the mouse to change (the mouse driver's button polls).
+  void wait_mouse(int ms);
   int64_t now_ms() { return backend_->monotonic_ms(); }
 
  private:

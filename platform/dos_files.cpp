@@ -289,6 +289,11 @@ int64_t dos_file_size(int handle, uint16_t& err) {
   return int64_t(st.st_size);
 }
 
+bool dos_handle_is_regular(int handle) {
+  struct stat st;
+  return ::fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool dos_delete(std::string_view name, uint16_t& err) {
   std::string path = dos_host_path(name, false, err);
   if (path.empty()) return false;

@@ -90,6 +90,9 @@ int32_t dos_write_at(int handle, int64_t pos, std::span<const uint8_t> buf, uint
 // The length of an open file in bytes, or -1.
 int64_t dos_file_size(int handle, uint16_t& err);
 
+// True when the open handle is a regular file (not a device, FIFO or socket).
+bool dos_handle_is_regular(int handle);
+
 // Deletes a file (found by the name rules above).
 bool dos_delete(std::string_view name, uint16_t& err);
 

@@ -22,11 +22,42 @@ HeadlessBackend::HeadlessBackend() {
   date_time.hour = 10;
 }
 
+namespace {
+
+void apply_mouse_step(Console& console, const MouseStep& step) {
+  MouseInput& m = console.mouse;
+  m.motion_x += step.x - m.x;
+  m.motion_y += step.y - m.y;
+  m.buttons = step.buttons;
+  m.x = step.x;
+  m.y = step.y;
+  m.reported = true;
+}
+
+}  // namespace
+
+void HeadlessBackend::wait_mouse(Console& console, int timeout_ms) {
+  if (timeout_ms > 0) clock_ms += timeout_ms;
+  if (!mouse_script.empty()) {
+    apply_mouse_step(console, mouse_script.front());
+    mouse_script.pop_front();
+    return;
+  }
+  // Nobody will ever let go of these buttons.
+  if (console.mouse.buttons != 0) throw ScriptExhausted(screen_text(console));
+}
+
 void HeadlessBackend::poll_input(Console& console, int timeout_ms) {
   if (timeout_ms > 0) clock_ms += timeout_ms;
   if (timeout_ms == 0 || !console.keys.empty()) return;
+  if (!mouse_script.empty()) {
+    apply_mouse_step(console, mouse_script.front());
+    mouse_script.pop_front();
+    return;
+  }
   // The program waits on an empty queue: type the next key.
   if (!script.empty()) {
+    if (on_key_wait) on_key_wait(console);
     if (program_mode) write_screen_out(console);
     console.keys.push(script.front());
     script.pop_front();

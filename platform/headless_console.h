@@ -5,6 +5,7 @@
 // them; a program that waits when the script is used up has stalled.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -27,12 +28,25 @@ struct ProgramExit {
   int code;
 };
 
+// One state of the pretend mouse: buttons (bit 0 left, bit 1 right) and the
+// pointer in DOS virtual pixels.
+struct MouseStep {
+  int buttons = 0;
+  int x = 0, y = 0;
+};
+
 class HeadlessBackend : public ConsoleBackend {
  public:
   HeadlessBackend();
 
   // Keys typed when the program blocks on an empty queue.
   std::deque<uint16_t> script;
+  // Mouse states, one taken at each wait of the program (before any key is
+  // typed).  Watching held buttons when none are left is a stall.
+  std::deque<MouseStep> mouse_script;
+  // Called just before a script key is typed: the screen as the user sees it
+  // while the program waits for that key.
+  std::function<void(const Console&)> on_key_wait;
   int beeps = 0;
   int presents = 0;
   int64_t clock_ms = 0;       // the fake clock: every reading advances it by 1 ms
@@ -44,6 +58,7 @@ class HeadlessBackend : public ConsoleBackend {
   std::string screen_out_path;
 
   void poll_input(Console& console, int timeout_ms) override;
+  void wait_mouse(Console& console, int timeout_ms) override;
   void present(Console& console) override;
   void beep() override { ++beeps; }
   int64_t monotonic_ms() override { return ++clock_ms; }

@@ -424,6 +424,7 @@ class TtyBackend final : public ConsoleBackend {
     mouse.motion_y += y - mouse.y;
     mouse.x = x;
     mouse.y = y;
+    mouse.reported = true;
     if (m.code & 32) return;  // motion: the buttons stay as they are
     int bit = 0;
     switch (m.code & 3) {
