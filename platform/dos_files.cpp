@@ -10,6 +10,8 @@
 #include <climits>
 #include <cstdio>
 
+#include "platform/printer_sink.h"
+
 namespace qex {
 namespace {
 
@@ -86,6 +88,8 @@ bool failed(uint16_t& err, int error) {
 int open_new(std::string_view name, int extra_flags, mode_t mode, uint16_t& err) {
   std::string path = dos_host_path(name, true, err);
   if (path.empty()) return -1;
+  // "prn" is the printer, as on DOS: a file of that name is never made.
+  if (is_printer_device_name(path)) return open_printer_device(err);
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | extra_flags, mode);
   if (fd < 0) {
     // O_NOFOLLOW meeting a symbolic link: the name is not ours to write.
@@ -175,6 +179,7 @@ std::string dos_host_path(std::string_view name, bool for_create, uint16_t& err)
 int dos_open(std::string_view name, DosOpenMode mode, uint16_t& err) {
   std::string path = dos_host_path(name, false, err);
   if (path.empty()) return -1;
+  if (is_printer_device_name(path)) return open_printer_device(err);
   int access = mode == DOS_OPEN_READ ? O_RDONLY : mode == DOS_OPEN_WRITE ? O_WRONLY : O_RDWR;
   // Non-blocking only while opening, so that a FIFO under the name cannot hang
   // the program; it is cleared again before the handle is used.
@@ -213,6 +218,10 @@ int dos_create_nofollow(std::string_view name, uint16_t& err) {
 int dos_create_private(std::string_view name, uint16_t& err) {
   std::string path = dos_host_path(name, true, err);
   if (path.empty()) return -1;
+  if (is_printer_device_name(path)) {
+    err = DOS_ACCESS_DENIED;
+    return -1;
+  }
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
@@ -231,12 +240,17 @@ int dos_create_private(std::string_view name, uint16_t& err) {
 }
 
 bool dos_close(int handle, uint16_t& err) {
+  if (is_printer_device(handle)) {
+    close_printer_device(handle);
+    return true;
+  }
   // After EINTR the descriptor is gone all the same on Linux: not a failure.
   if (::close(handle) != 0 && errno != EINTR) return failed(err, errno);
   return true;
 }
 
 int32_t dos_read_at(int handle, int64_t pos, std::span<uint8_t> buf, uint16_t& err) {
+  if (is_printer_device(handle)) return 0;
   size_t want = buf.size() < size_t(INT32_MAX) ? buf.size() : size_t(INT32_MAX);
   size_t got = 0;
   // At least one call even for zero bytes, so a bad handle is reported.
@@ -254,6 +268,8 @@ int32_t dos_read_at(int handle, int64_t pos, std::span<uint8_t> buf, uint16_t& e
 }
 
 int32_t dos_write_at(int handle, int64_t pos, std::span<const uint8_t> buf, uint16_t& err) {
+  // The printer takes characters in order; a position means nothing to it.
+  if (is_printer_device(handle)) return write_printer_device(buf);
   if (buf.empty()) {
     int rc;
     do rc = ::ftruncate(handle, off_t(pos));
@@ -281,6 +297,7 @@ int32_t dos_write_at(int handle, int64_t pos, std::span<const uint8_t> buf, uint
 }
 
 int64_t dos_file_size(int handle, uint16_t& err) {
+  if (is_printer_device(handle)) return 0;
   struct stat st;
   if (::fstat(handle, &st) != 0) {
     err = dos_error_from_errno(errno);
@@ -306,6 +323,10 @@ bool dos_rename(std::string_view from, std::string_view to, uint16_t& err) {
   if (source.empty()) return false;
   std::string target = dos_host_path(to, true, err);
   if (target.empty()) return false;
+  if (is_printer_device_name(target)) {
+    err = DOS_ACCESS_DENIED;
+    return false;
+  }
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno == EINVAL || errno == ENOSYS) return rename_without_replacing(source, target, err);
   return failed(err, errno);
@@ -332,6 +353,7 @@ bool dos_file_exists(std::string_view name) {
 }
 
 bool dos_reserve(int handle, int64_t size, uint16_t& err) {
+  if (is_printer_device(handle)) return true;
   struct stat st;
   if (::fstat(handle, &st) != 0) return failed(err, errno);
   if (size <= 0) return true;
@@ -357,6 +379,11 @@ bool dos_reserve(int handle, int64_t size, uint16_t& err) {
 int dos_begin_replace(std::string_view target, std::string& temp_path, uint16_t& err) {
   std::string path = dos_host_path(target, true, err);
   if (path.empty()) return -1;
+  // A whole file cannot go to the printer by renaming; nor may a file take its name.
+  if (is_printer_device_name(path)) {
+    err = DOS_ACCESS_DENIED;
+    return -1;
+  }
   mode_t mode = 0644;
   bool keep_mode = false;
   struct stat st;

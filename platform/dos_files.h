@@ -11,6 +11,10 @@
 // it unchanged when it succeeds, so a caller clears it before a call (or a run of
 // calls) and tests it afterwards.  The result itself also tells failure apart
 // (-1, or false), so callers may test either.
+//
+// The name "prn" (any directory, any case) is the printer device, as on DOS
+// (platform/printer_sink.h): opening or creating it claims the printer, and no
+// file of that name is ever made, renamed to or replaced.
 #include <cstdint>
 #include <span>
 #include <string>

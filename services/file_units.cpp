@@ -1,12 +1,16 @@
 #include "services/file_units.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <string>
 
 #include "frame/dos_primitives.h"
 #include "frame/key_reader.h"
 #include "frame/prompts.h"
 #include "frame/session.h"
+#include "platform/dos_files.h"
+#include "services/line_buffer.h"
 #include "services/output_channel.h"
 
 namespace qex {
@@ -19,7 +23,9 @@ void reset_file_units() {
   for (auto& n : WorkFileNames) n.assign("");
 }
 
-bool is_bad_unit(int unit) { return unit < 1 || unit > FILE_UNIT_COUNT; }
+bool is_bad_unit(int unit) {
+  return unit < 1 || unit > FILE_UNIT_COUNT;
+}
 
 namespace {
 
@@ -27,8 +33,6 @@ void attach(int unit, int handle) {
   FileUnits.handle(unit) = static_cast<int16_t>(handle < 0 ? -1 : handle);
   FileUnits.position(unit) = 0;
 }
-
-
 
 }  // namespace
 
@@ -64,11 +68,14 @@ namespace {
 // Reading polls for the user's break between chunks; writing does not.
 int transfer_unit_block(int unit, std::span<uint8_t> in, std::span<const uint8_t> out, bool reading) {
   if (is_bad_unit(unit)) return 1;
-  const int handle = FileUnits.handle(unit);
+  // Handle 0 is a unit that was never opened, not the standard input.
+  const int handle = FileUnits.handle(unit) > 0 ? FileUnits.handle(unit) : -1;
   FileUnits.transfer_position = FileUnits.position(unit);
-  const int32_t total = std::abs(FileUnits.byte_count);
+  // A negative count moves its absolute value: the position only ever grows.
+  const int32_t wanted = FileUnits.byte_count == INT32_MIN ? INT32_MAX : std::abs(FileUnits.byte_count);
   const size_t size = reading ? in.size() : out.size();
-  int32_t remaining = std::min<int32_t>(total, static_cast<int32_t>(size));
+  const int32_t total = static_cast<int32_t>(std::min<int64_t>(wanted, static_cast<int64_t>(size)));
+  int32_t remaining = total;
   size_t offset = 0;
   do {
     const int32_t chunk = std::min(remaining, UNIT_CHUNK_BYTES);
@@ -79,8 +86,10 @@ int transfer_unit_block(int unit, std::span<uint8_t> in, std::span<const uint8_t
                                                out.subspan(offset, static_cast<size_t>(chunk)));
     if (moved != chunk || DosError.code != 0) {
       DosError.code = 0;
-      if (reading) report_read_error();
-      else if (unit != UNIT_PRINTER) report_write_error();
+      if (reading)
+        report_read_error();
+      else if (unit != UNIT_PRINTER)
+        report_write_error();  // the printer has its own recovery
       return 1;
     }
     offset += static_cast<size_t>(chunk);
@@ -91,40 +100,68 @@ int transfer_unit_block(int unit, std::span<uint8_t> in, std::span<const uint8_t
   return 0;
 }
 
+bool is_output_unit(int unit) {
+  return unit == UNIT_OUTPUT_FILE || unit == UNIT_PRINTER;
+}
+
+// The mark a user break leaves in the output: a line end and "Terminated by user".
+void mark_output_stopped(int unit) {
+  static constexpr uint8_t crlf[] = {13, 10};
+  static constexpr std::string_view stopped = "Terminated by user";
+  const int32_t saved = FileUnits.byte_count;
+  FileUnits.byte_count = 2;
+  bool ok = write_unit_block(unit, crlf) == 0;
+  if (ok) {
+    OutputStop.on = 1;
+    FileUnits.byte_count = static_cast<int32_t>(stopped.size());
+    ok = write_unit_block(unit,
+                          std::span(reinterpret_cast<const uint8_t*>(stopped.data()), stopped.size())) == 0;
+  }
+  FileUnits.byte_count = saved;
+  if (!ok) close_output_unit(unit);
+}
+
+// The directory part of a work file name: the field's prefix up to and
+// including its last separator (or a "..").
+std::string_view directory_prefix(std::string_view field) {
+  for (size_t i = field.size(); i-- > 0;) {
+    const char c = field[i];
+    if (c == '\\' || c == ':' || c == '/') return field.substr(0, i + 1);
+    if (c == '.' && i > 0 && field[i - 1] == '.') return field.substr(0, i + 1);
+  }
+  return {};
+}
+
 }  // namespace
 
-int read_unit_block(int unit, std::span<uint8_t> buffer) { return transfer_unit_block(unit, buffer, {}, true); }
+int read_unit_block(int unit, std::span<uint8_t> buffer) {
+  return transfer_unit_block(unit, buffer, {}, true);
+}
 
 int write_unit_block(int unit, std::span<const uint8_t> buffer) {
   return transfer_unit_block(unit, {}, buffer, false);
 }
 
 int write_unit_checked(int unit, std::span<const uint8_t> buffer) {
-  const bool output_unit = unit == UNIT_OUTPUT_FILE || unit == UNIT_PRINTER;
   if (check_user_break()) {
-    if (output_unit) {
-      static constexpr uint8_t crlf[] = {13, 10};
-      static constexpr std::string_view stopped = "Terminated by user";
-      const int32_t saved = FileUnits.byte_count;
-      FileUnits.byte_count = 2;
-      bool ok = write_unit_block(unit, crlf) == 0;
-      if (ok) {
-        OutputStop.on = 1;
-        FileUnits.byte_count = static_cast<int32_t>(stopped.size());
-        ok = write_unit_block(unit, std::span(reinterpret_cast<const uint8_t*>(stopped.data()), stopped.size())) == 0;
-      }
-      FileUnits.byte_count = saved;
-      if (!ok) close_output_unit();
-    }
+    if (is_output_unit(unit)) mark_output_stopped(unit);
     return 1;
   }
+  int target = unit;
   for (;;) {
-    if (write_unit_block(unit, buffer) == 0) return 0;
-    if (!output_unit) return 1;
-    if (recover_output_error() == 1) {
-      close_output_unit();
+    if (write_unit_block(target, buffer) == 0) return 0;
+    if (!is_output_unit(target)) return 1;
+    const int32_t count = FileUnits.byte_count;
+    const int recovered = recover_output_error(target);
+    FileUnits.byte_count = count;
+    if (recovered == 1) {
+      close_output_unit(target);
       return 1;
     }
+    // The output may have moved (from the printer to a disk file): the block
+    // goes where the output now is.
+    target = PrintLayout.output_unit;
+    if (!is_output_unit(target)) return 1;
   }
 }
 
@@ -133,13 +170,89 @@ void rewind_data_unit() {
   if (unit >= 1 && unit <= 4) FileUnits.position(unit) = FileUnits.data_starts[static_cast<size_t>(unit - 1)];
 }
 
+int read_unit_at(int handle, int32_t position, uint32_t linear, int32_t count) {
+  if (count < 1) return 0;
+  if (check_user_break()) return 1;
+  const int32_t moved = read_file_block(handle > 0 ? handle : -1, position, linear, count);
+  if (moved != count || DosError.code != 0) {
+    DosError.code = 0;
+    report_read_error();
+    return 1;
+  }
+  return 0;
+}
+
+int write_unit_at(int handle, int32_t position, uint32_t linear, int32_t count) {
+  if (count < 1) return 0;
+  if (check_user_break()) return 1;
+  const int32_t moved = write_file_block(handle > 0 ? handle : -1, position, linear, count);
+  if (moved != count || DosError.code != 0) {
+    DosError.code = 0;
+    report_write_error();
+    return 1;
+  }
+  return 0;
+}
+
+FixedText<40> work_file_name(int unit) {
+  std::string_view prefix;
+  if (Session.work_file_location == 1)
+    prefix = directory_prefix(Session.input_file_name.view());
+  else if (Session.work_file_location == 2)
+    prefix = directory_prefix(Session.work_directory.view());
+  std::string name(prefix);
+  name += "~qex.";
+  name += static_cast<char>('0' + unit);
+  return FixedText<40>(name);
+}
+
+int create_work_file(int unit, int32_t size) {
+  if (unit < 1 || unit > static_cast<int>(WorkFileNames.size())) return 1;
+  auto& remembered = WorkFileNames[static_cast<size_t>(unit - 1)];
+  if (FileUnits.handle(unit) > 0) {
+    close_unit(unit);
+    if (!remembered.blank()) delete_dos_file(remembered.view());
+    DosError.code = 0;
+    FileUnits.handle(unit) = -1;
+  }
+  remembered = work_file_name(unit);
+
+  // Made new and private, never through a link or over a file of someone
+  // else's; a stale work file of this user is replaced.
+  DosError.code = 0;
+  const int handle = dos_create_private(remembered.view(), DosError.code);
+  if (handle < 0) {
+    DosError.code = 0;
+    FileUnits.handle(unit) = -1;
+    beep_times(1);
+    show_numbered_message(13);
+    return 1;
+  }
+  FileUnits.handle(unit) = static_cast<int16_t>(handle);
+  FileUnits.position(unit) = 0;
+
+  // The space is taken now, so that a full disk shows here and not halfway
+  // through the work that fills the file.
+  if (!dos_reserve(handle, static_cast<int64_t>(size) + 1, DosError.code)) {
+    // What was taken before the disk ran full is given back.
+    dos_write_at(handle, 0, {}, DosError.code);
+    DosError.code = 0;
+    report_write_error();
+    beep_times(1);
+    show_numbered_message(23);
+    return 1;
+  }
+  FileUnits.position(unit) = 0;
+  return 0;
+}
+
 int delete_scratch_files() {
   for (int unit : {UNIT_ARRAY_STORE, UNIT_GRAPH_DATA}) {
-    if (FileUnits.handle(unit) > 0) {
-      close_unit(unit);
-      const auto& name = WorkFileNames[static_cast<size_t>(unit - 1)];
-      if (!name.blank()) delete_dos_file(name.view());
-    }
+    close_unit(unit);
+    // A work file outlives a close of its unit; it goes here at the latest.
+    auto& name = WorkFileNames[static_cast<size_t>(unit - 1)];
+    if (!name.blank()) delete_dos_file(name.view());
+    name.assign("");
   }
   DosError.code = 0;
   return 0;
@@ -153,6 +266,22 @@ void report_read_error() {
 void report_write_error() {
   beep_times(1);
   show_numbered_message(6);
+}
+
+void warn_file_inaccessible(std::string_view name) {
+  static constexpr std::string_view head = "WARNING: file ";
+  static constexpr std::string_view tail = " can no longer be accessed";
+  name = name.substr(0, std::min<size_t>(name.size(), 41));
+  size_t trimmed = name.size();
+  while (trimmed > 0 && (name[trimmed - 1] == ' ' || name[trimmed - 1] == '\0')) --trimmed;
+  clear_print_line();
+  put_print_text(1, static_cast<int>(head.size()), head);
+  put_print_text(15, static_cast<int>(name.size()), name);
+  const int end = 15 + static_cast<int>(trimmed);
+  put_print_text(end, static_cast<int>(tail.size()), tail);
+  const int length = end - 1 + static_cast<int>(tail.size());
+  show_message_text(length, LineBuffer.text(1, length));
+  clear_print_line();
 }
 
 }  // namespace qex

@@ -44,11 +44,25 @@ void create_unit_file_nofollow(int unit, std::string_view name);
 void close_unit(int unit);
 int read_unit_block(int unit, std::span<uint8_t> buffer);
 int write_unit_block(int unit, std::span<const uint8_t> buffer);
+// The write of every header and report writer: a user break ends the output
+// with "Terminated by user"; a failed write on the output units offers to
+// redirect the output and then writes the block again where the output went.
 int write_unit_checked(int unit, std::span<const uint8_t> buffer);
 void rewind_data_unit();
+// One transfer of count bytes between the file at a position and memory given
+// by its linear address; the unit positions stay as they are.  0 done, 1
+// failed (reported) or interrupted by the user (not reported).
+int read_unit_at(int handle, int32_t position, uint32_t linear, int32_t count);
+int write_unit_at(int handle, int32_t position, uint32_t linear, int32_t count);
+// (Re)creates the unit's work file "~qex." + digit with size + 1 bytes
+// reserved.  0 ready, 1 failed (message 13 or 23 shown).
+int create_work_file(int unit, int32_t size);
+// The work file name of a unit (1..5) as create_work_file builds it.
+FixedText<40> work_file_name(int unit);
 int delete_scratch_files();
 void report_read_error();
 void report_write_error();
+void warn_file_inaccessible(std::string_view name);
 
 void reset_file_units();
 

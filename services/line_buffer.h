@@ -1,7 +1,9 @@
 #pragma once
 // The shared print line: 127 columns, column n at byte n + 7 (byte 7 is a
 // column 0 that is never sent), then a 93-character second text area used as a
-// scratch line and to keep a copy of the job header line.
+// scratch line and to keep a copy of the job header line.  A page wider than
+// 127 columns (up to 220) is sent with the second area as its columns 128..220.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -16,6 +18,9 @@ inline constexpr int LINE_SECOND_AREA_LENGTH = 93;
 
 struct LineBufferRecord {
   std::array<uint8_t, LINE_SECOND_AREA + LINE_SECOND_AREA_LENGTH> bytes{};
+
+  // A new line is an empty line: blanks in every column and in the second area.
+  LineBufferRecord() { std::fill(bytes.begin() + LINE_COLUMN_OFFSET, bytes.end(), ' '); }
 
   // Column n (1..127); column 0 is the unsent byte 7.
   uint8_t& col(int n) { return bytes[static_cast<size_t>(n + LINE_COLUMN_OFFSET)]; }
