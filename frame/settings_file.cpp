@@ -93,6 +93,8 @@ void take_defaults() {
 }
 
 int finish_start_up(int result) {
+  // The print line held the settings lines: the first report line starts clean.
+  LineBuffer.blank();
   close_unit(UNIT_SETTINGS);
   install_break_trap();
   return result;

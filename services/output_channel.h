@@ -49,20 +49,20 @@ struct PrintFrameCharsRecord {
 extern PrintFrameCharsRecord PrintFrameChars;
 
 // The frame-character numbers of PrintFrameChars.
-inline constexpr int FRAME_TOP_LEFT = 1;
-inline constexpr int FRAME_LEFT_TEE = 2;
-inline constexpr int FRAME_BOTTOM_LEFT = 3;
-inline constexpr int FRAME_TOP_RIGHT = 4;
-inline constexpr int FRAME_RIGHT_TEE = 5;
-inline constexpr int FRAME_BOTTOM_RIGHT = 6;
-inline constexpr int FRAME_TOP_TEE = 7;
-inline constexpr int FRAME_BOTTOM_TEE = 8;
-inline constexpr int FRAME_CROSS = 9;
-inline constexpr int FRAME_VERTICAL = 10;
-inline constexpr int FRAME_HORIZONTAL = 11;
-inline constexpr int FRAME_DOUBLE_HORIZONTAL = 12;
-inline constexpr int FRAME_BLOCK = 13;
-inline constexpr int FRAME_SHADE = 15;
+inline constexpr int PRINT_FRAME_TOP_LEFT = 1;
+inline constexpr int PRINT_FRAME_LEFT_TEE = 2;
+inline constexpr int PRINT_FRAME_BOTTOM_LEFT = 3;
+inline constexpr int PRINT_FRAME_TOP_RIGHT = 4;
+inline constexpr int PRINT_FRAME_RIGHT_TEE = 5;
+inline constexpr int PRINT_FRAME_BOTTOM_RIGHT = 6;
+inline constexpr int PRINT_FRAME_TOP_TEE = 7;
+inline constexpr int PRINT_FRAME_BOTTOM_TEE = 8;
+inline constexpr int PRINT_FRAME_CROSS = 9;
+inline constexpr int PRINT_FRAME_VERTICAL = 10;
+inline constexpr int PRINT_FRAME_HORIZONTAL = 11;
+inline constexpr int PRINT_FRAME_DOUBLE_HORIZONTAL = 12;
+inline constexpr int PRINT_FRAME_BLOCK = 13;
+inline constexpr int PRINT_FRAME_SHADE = 15;
 
 // The ASCII stand-in of each character 128..255 for printers without the IBM set.
 extern const std::array<uint8_t, 128> PrinterCharMap;

@@ -187,9 +187,9 @@ TEST_F(OutputChannelTest, FrameCharactersFollowThePrintCharacterSet) {
   // A frame line built from them prints as such on either set.
   open_disk_output("box.txt");
   clear_print_line();
-  put_print_text(1, 1, std::string(1, static_cast<char>(PrintFrameChars.bytes[FRAME_TOP_LEFT])));
-  fill_print_columns(2, 5, PrintFrameChars.bytes[FRAME_HORIZONTAL]);
-  put_print_text(7, 1, std::string(1, static_cast<char>(PrintFrameChars.bytes[FRAME_TOP_RIGHT])));
+  put_print_text(1, 1, std::string(1, static_cast<char>(PrintFrameChars.bytes[PRINT_FRAME_TOP_LEFT])));
+  fill_print_columns(2, 5, PrintFrameChars.bytes[PRINT_FRAME_HORIZONTAL]);
+  put_print_text(7, 1, std::string(1, static_cast<char>(PrintFrameChars.bytes[PRINT_FRAME_TOP_RIGHT])));
   print_line();
   EXPECT_EQ(read_file("box.txt"), "+-----+\r\n");
 
