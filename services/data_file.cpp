@@ -295,12 +295,12 @@ int create_data_file(int unit, int32_t kind, int32_t cases, int16_t variables, s
   bool created = false;
   auto failed = [&]() {
     status = 3;
-    close_unit(unit);
     if (created) {
-      // Nothing half-written stays behind under the file's name.
-      delete_dos_file(name);
+      // Nothing half-written takes the file's name; an old file of that name stays.
+      abandon_unit(unit);
       DosError.code = 0;
     } else {
+      close_unit(unit);
       // A failed write has been reported by the unit writer; a failed create not yet.
       beep_times(1);
       show_numbered_message(6);
@@ -308,7 +308,7 @@ int create_data_file(int unit, int32_t kind, int32_t cases, int16_t variables, s
     return 1;
   };
 
-  create_unit_file(unit, name);
+  create_unit_file_replacing(unit, name);
   if (FileUnits.handle(unit) <= 0) return failed();
   created = true;
 

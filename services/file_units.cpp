@@ -18,7 +18,21 @@ namespace qex {
 FileUnitsRecord FileUnits;
 std::array<FixedText<40>, 5> WorkFileNames;
 
+namespace {
+
+// Units whose file is being written under a temporary name (see
+// create_unit_file_replacing).
+struct ReplacedFile {
+  std::string temp;
+  std::string target;
+};
+std::array<ReplacedFile, FILE_UNIT_COUNT> g_replacing;
+
+}  // namespace
+
 void reset_file_units() {
+  for (int unit = 1; unit <= FILE_UNIT_COUNT; ++unit)
+    if (!g_replacing[static_cast<size_t>(unit - 1)].temp.empty()) abandon_unit(unit);
   FileUnits = FileUnitsRecord{};
   for (auto& n : WorkFileNames) n.assign("");
 }
@@ -48,6 +62,34 @@ void create_unit_file(int unit, std::string_view name) {
   attach(unit, create_dos_file(name));
 }
 
+void create_unit_file_replacing(int unit, std::string_view name) {
+  if (is_bad_unit(unit)) return;
+  close_unit(unit);
+  std::string temp;
+  uint16_t err = 0;
+  const int handle = dos_begin_replace(name, temp, err);
+  if (handle < 0) {
+    DosError.code = err;
+    attach(unit, -1);
+    return;
+  }
+  g_replacing[static_cast<size_t>(unit - 1)] = {std::move(temp), std::string(name)};
+  attach(unit, handle);
+}
+
+void abandon_unit(int unit) {
+  if (is_bad_unit(unit)) return;
+  ReplacedFile& r = g_replacing[static_cast<size_t>(unit - 1)];
+  int16_t& h = FileUnits.handle(unit);
+  if (r.temp.empty()) {
+    close_unit(unit);
+    return;
+  }
+  if (h > 0) dos_abandon_replace(h, r.temp);
+  r = ReplacedFile{};
+  h = -1;
+}
+
 void create_unit_file_nofollow(int unit, std::string_view name) {
   if (is_bad_unit(unit)) return;
   close_unit(unit);
@@ -58,6 +100,16 @@ void close_unit(int unit) {
   if (is_bad_unit(unit)) return;
   int16_t& h = FileUnits.handle(unit);
   if (h <= 0) return;  // closed (-1) or never opened (0)
+  ReplacedFile& r = g_replacing[static_cast<size_t>(unit - 1)];
+  if (!r.temp.empty()) {
+    // The complete file takes the place of the old one only now.
+    uint16_t err = 0;
+    const bool committed = dos_commit_replace(h, r.temp, r.target, err);
+    r = ReplacedFile{};
+    h = -1;
+    DosError.code = committed ? 0 : err;
+    return;
+  }
   close_dos_file(h);
   h = -1;
   DosError.code = 0;

@@ -41,6 +41,13 @@ void open_unit_file(int unit, std::string_view name);
 void create_unit_file(int unit, std::string_view name);
 // As create_unit_file, without following a symbolic link at the name.
 void create_unit_file_nofollow(int unit, std::string_view name);
+// For a file under a name the user chose, which may exist already: the file is
+// written under a temporary name beside it and takes the name only when the
+// unit is closed, so that a failure on the way leaves the old file whole.
+void create_unit_file_replacing(int unit, std::string_view name);
+// Gives up such a file: the temporary goes, the old file stays.  Other units
+// are simply closed.
+void abandon_unit(int unit);
 void close_unit(int unit);
 int read_unit_block(int unit, std::span<uint8_t> buffer);
 int write_unit_block(int unit, std::span<const uint8_t> buffer);

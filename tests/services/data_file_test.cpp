@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -485,6 +486,35 @@ TEST_F(DataFileTest, CreateLeavesAnExistingFileAlone) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(read_file("old.qex"), "keep me");
   EXPECT_EQ(FileUnits.handle(UNIT_GRAPH_DATA), -1);
+}
+
+// An overwritten file keeps its old contents until the new one is complete
+// and closed; a new file given up on the way leaves the old one whole.
+TEST_F(DataFileTest, OverwriteTakesTheNameOnlyWhenTheNewFileIsClosed) {
+  write_file("old.qex", "old contents");
+  Records r;
+  int16_t count = 0, status = OVERWRITE_EXISTING;
+  std::array<int16_t, 10> dir{};
+  ASSERT_EQ(create_data_file(UNIT_GRAPH_DATA, KIND_MATRIX, 1, 3, padded("old.qex", 41), "", 0, 8, count, dir,
+                             r.spans(), status),
+            0);
+  EXPECT_EQ(read_file("old.qex"), "old contents");
+  abandon_unit(UNIT_GRAPH_DATA);
+  EXPECT_EQ(read_file("old.qex"), "old contents");
+  EXPECT_EQ(FileUnits.handle(UNIT_GRAPH_DATA), -1);
+
+  count = 0;
+  status = OVERWRITE_EXISTING;
+  ASSERT_EQ(create_data_file(UNIT_GRAPH_DATA, KIND_MATRIX, 1, 3, padded("old.qex", 41), "", 0, 8, count, dir,
+                             r.spans(), status),
+            0);
+  close_unit(UNIT_GRAPH_DATA);
+  const std::string now = read_file("old.qex");
+  ASSERT_GE(now.size(), 8u);
+  EXPECT_EQ(get_i32(reinterpret_cast<const uint8_t*>(now.data()), 4), KIND_MATRIX);
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) entries += e.path().filename() != "old.qex";
+  EXPECT_EQ(entries, 0u) << "a temporary file was left behind";
 }
 
 TEST_F(DataFileTest, CreatePrintsTheSavedLineWhenOutputIsOpen) {
