@@ -233,31 +233,17 @@ int open_data_file(uint8_t header_only, int row, int col, int unit, int32_t expe
 
 namespace {
 
-// Sends the print line (up to its last non-blank column) and a line end to the
-// report output, and blanks it.
-void send_report_line() {
-  int end = LINE_COLUMNS;
-  while (end > 0 && (LineBuffer.col(end) == ' ' || LineBuffer.col(end) == 0)) --end;
-  std::vector<uint8_t> line(LineBuffer.columns(1, end).begin(), LineBuffer.columns(1, end).end());
-  line.push_back(13);
-  line.push_back(10);
-  LineBuffer.blank();
-  if (OutputStop.on) return;
-  const int unit = Session.output_mode == 3 ? UNIT_PRINTER : UNIT_OUTPUT_FILE;
-  write_bytes(unit, line);
-}
-
 void report_saved_file(std::string_view description, int16_t length, std::string_view name,
                        std::span<const uint8_t> header_text) {
   LineBuffer.blank();
   LineBuffer.put(1, description.substr(0, std::min<size_t>(description.size(), 41)));
   LineBuffer.put(length + 1, " saved in: ");
   LineBuffer.put(length + 12, name.substr(0, std::min<size_t>(name.size(), 40)));
-  send_report_line();
+  print_line();
   const size_t shown = std::min<size_t>(header_text.size(), HEADER_TEXT_SHOWN);
   LineBuffer.put(1, std::string_view(reinterpret_cast<const char*>(header_text.data()), shown));
-  send_report_line();
-  send_report_line();  // one line skipped
+  print_line();
+  skip_print_lines(1);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "services/data_file.h"
+#include "services/output_channel.h"
 
 #include <gtest/gtest.h>
 
@@ -520,6 +521,8 @@ TEST_F(DataFileTest, OverwriteTakesTheNameOnlyWhenTheNewFileIsClosed) {
 TEST_F(DataFileTest, CreatePrintsTheSavedLineWhenOutputIsOpen) {
   Session.output_mode = 2;
   Session.report_style = 2;
+  PrintLayout.output_unit = UNIT_OUTPUT_FILE;
+  PrintLayout.page_length = 60;
   create_unit_file(UNIT_OUTPUT_FILE, "report.txt");
   ASSERT_GT(FileUnits.handle(UNIT_OUTPUT_FILE), 0);
   ASSERT_TRUE(is_output_open());
