@@ -1,0 +1,7 @@
+#include "frame/option_flags.h"
+
+namespace qex {
+
+OptionFlagsRecord OptionFlags;
+
+}  // namespace qex
