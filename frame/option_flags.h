@@ -9,6 +9,7 @@
 namespace qex {
 
 inline constexpr uint8_t OPTION_OFFERED = 0x81;
+inline constexpr uint8_t OPTION_WITHDRAWN = 0x00;
 inline constexpr int OPTION_COUNT = 10;
 inline constexpr int OPTION_MACRO_REVIEW = 2;
 inline constexpr int OPTION_FUNCTION_KEY_MENU = 9;
@@ -25,6 +26,7 @@ struct OptionFlagsRecord {
   // Set while a variable number is edited: that field's text-end word.
   int16_t* variable_number_marker = nullptr;
 
+  uint8_t& option(int k) { return options[static_cast<size_t>(k - 1)]; }
   bool offered(int k) const {
     return k >= 1 && k <= OPTION_COUNT && options[static_cast<size_t>(k - 1)] != 0;
   }

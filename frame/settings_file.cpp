@@ -7,10 +7,12 @@
 #include "frame/dos_paths.h"
 #include "frame/dos_primitives.h"
 #include "frame/key_reader.h"
+#include "frame/line_editor.h"
 #include "frame/option_flags.h"
 #include "frame/prompts.h"
 #include "frame/screen_attributes.h"
 #include "frame/session.h"
+#include "frame/value_entry.h"
 #include "frame/video.h"
 #include "frame/window_stack.h"
 #include "platform/arena.h"
@@ -136,6 +138,8 @@ void reset_program_state() {
   BlockUnit = BlockUnitRecord{};
   ScreenAttributes = ScreenAttributesRecord{};
   reset_prompt_state();
+  LineEditor = LineEditorRecord{};
+  ValueField = ValueFieldRecord{};
   g_exiting = false;
   g_monochrome = false;
 }
