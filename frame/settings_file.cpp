@@ -7,6 +7,7 @@
 #include "frame/dos_paths.h"
 #include "frame/dos_primitives.h"
 #include "frame/key_reader.h"
+#include "frame/option_flags.h"
 #include "frame/prompts.h"
 #include "frame/screen_attributes.h"
 #include "frame/session.h"
@@ -117,6 +118,7 @@ bool is_regular_file(std::string_view name) {
 void reset_program_state() {
   reset_session_records();
   reset_key_reader_records();
+  reset_option_flags();
   reset_file_units();
   reset_data_file_layouts();
   reset_output_channel();
