@@ -83,6 +83,9 @@ struct SessionSettings {
   int16_t panel_cursor_row = 0;
   // The cluster module's analysis status word.
   int16_t analysis_status = 0;
+  // Set while a case-selection condition is in force: the case reader then
+  // writes the case number into the vector and applies the condition.
+  uint8_t selection_active = 0;
 
   FixedText<80>& job_header_line() { return job_headers[2]; }
 };
