@@ -7,6 +7,9 @@
 #include "frame/dos_paths.h"
 #include "frame/dos_primitives.h"
 #include "frame/key_reader.h"
+#include "frame/menu_driver.h"
+#include "frame/option_flags.h"
+#include "frame/progress_box.h"
 #include "frame/prompts.h"
 #include "frame/screen_attributes.h"
 #include "frame/session.h"
@@ -131,6 +134,9 @@ void reset_program_state() {
   BlockUnit = BlockUnitRecord{};
   ScreenAttributes = ScreenAttributesRecord{};
   reset_prompt_state();
+  LastKey = LastKeyRecord{};
+  reset_option_flags();
+  ProgressState = ProgressStateRecord{};
   g_exiting = false;
   g_monochrome = false;
 }
