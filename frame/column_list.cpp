@@ -4,10 +4,11 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "frame/far_memory.h"
 #include "frame/key_reader.h"
+#include "frame/menu_driver.h"
 #include "frame/screen_attributes.h"
 #include "frame/video.h"
-#include "platform/arena.h"
 #include "services/analysis_helpers.h"
 #include "services/line_buffer.h"
 
@@ -15,114 +16,82 @@ namespace qex {
 
 namespace {
 
-constexpr uint8_t SCAN_HOME = 0x47, SCAN_UP = 0x48, SCAN_PGUP = 0x49, SCAN_LEFT = 0x4B, SCAN_RIGHT = 0x4D,
-                  SCAN_END = 0x4F, SCAN_DOWN = 0x50, SCAN_PGDN = 0x51, SCAN_DEL = 0x53;
+// Where the list stood when it was last left, so that a list reopened on an
+// entry keeps its page.
+int g_row_offset = 0;
 
-struct ColumnLayout {
-  int per_row;     // entries a row
-  int total_rows;  // rows the entries need
-  int visible;     // rows the window shows
-  int first_col;   // screen column of the first cell
-  int width;       // entry width
-  int count;
+struct ColumnListLayout {
+  int per_row = 1;
+  int total_rows = 0;
+  int visible = 1;
+  int first_col = 1;
+  int cell = 1;
 };
 
-void draw_entries(const ColumnLayout& l, int top_row, uint32_t table, int current, int offset) {
-  for (int r = 0; r < l.visible; ++r) {
-    for (int c = 0; c < l.per_row; ++c) {
-      const int entry = (offset + r) * l.per_row + c;  // 0-based
-      set_text_pos(top_row + 1 + r, l.first_col + c * (l.width + 1));
-      if (entry >= l.count) {
-        set_attr_window();
-        put_text(l.width + 1, "");
-        continue;
-      }
-      if (entry == current)
-        set_attr_window_inverse();
-      else
-        set_attr_window();
-      const uint8_t* name =
-          arena().resolve(table + static_cast<uint32_t>(entry * l.width), static_cast<uint32_t>(l.width));
+int entry_index(const ColumnListLayout& layout, int row, int col, int row_offset) {
+  return (row_offset + row - 1) * layout.per_row + col;
+}
+
+void draw_entries(int top, std::span<const uint8_t> entries, int width, int count,
+                  const ColumnListLayout& layout, int row_offset, int current) {
+  const uint8_t window = ScreenAttributes.roles[ROLE_WINDOW];
+  const uint8_t inverse = swap_attr_colors(window);
+  for (int r = 1; r <= layout.visible; ++r) {
+    for (int c = 1; c <= layout.per_row; ++c) {
+      const int k = entry_index(layout, r, c, row_offset);
+      const int col = layout.first_col + (c - 1) * layout.cell;
+      set_attr_value(window);
+      set_text_pos(top + r, col);
       put_char(' ');
-      if (name)
-        put_text(l.width,
-                 std::string_view(reinterpret_cast<const char*>(name), static_cast<size_t>(l.width)));
-      else
-        put_text(l.width, "");
+      std::string_view text;
+      if (k <= count)
+        text = std::string_view(
+            reinterpret_cast<const char*>(entries.data()) + static_cast<size_t>(k - 1) * width,
+            static_cast<size_t>(width));
+      if (k == current) set_attr_value(inverse);
+      put_text(width, text);
     }
   }
   set_attr_normal();
 }
 
-// Moves the current entry without wrapping at the edges; false for a key that does not move.
-bool move_in_list(const ColumnLayout& l, uint8_t scan, int& current, int offset) {
-  int row = current / l.per_row;
-  const int col = current % l.per_row;
-  switch (scan) {
-    case SCAN_UP:
-      if (row > 0) current -= l.per_row;
-      return true;
-    case SCAN_DOWN:
-      if (current + l.per_row < l.count) current += l.per_row;
-      return true;
-    case SCAN_LEFT:
-      if (col > 0) --current;
-      return true;
-    case SCAN_RIGHT:
-      if (col < l.per_row - 1 && current + 1 < l.count) ++current;
-      return true;
-    case SCAN_HOME:
-      current = 0;
-      return true;
-    case SCAN_END:
-      current = l.count - 1;
-      return true;
-    case SCAN_PGUP:
-      row = row != offset ? offset : std::max(0, row - (l.visible - 1));
-      current = row * l.per_row + col;
-      return true;
-    case SCAN_PGDN: {
-      const int bottom = std::min(offset + l.visible - 1, l.total_rows - 1);
-      row = row != bottom ? bottom : std::min(l.total_rows - 1, row + l.visible - 1);
-      current = std::min(l.count - 1, row * l.per_row + col);
-      return true;
-    }
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
-void pick_from_column_list(int top_row, int left_col, int list_width, int window_rows, uint32_t table,
-                           int entry_width, int entry_count, int& chosen) {
-  if (entry_count <= 0 || entry_width <= 0) {
-    chosen = 0;
-    return;
-  }
-  ColumnLayout l{};
-  l.width = entry_width;
-  l.count = entry_count;
-  l.per_row = std::max(1, (list_width - 1) / (entry_width + 1));
-  l.total_rows = (entry_count - 1) / l.per_row + 1;
-  l.visible = std::max(1, window_rows - 2);
-  l.first_col = left_col + std::max(0, list_width - l.per_row * (entry_width + 1)) / 2;
-
-  int current = chosen == 0 ? 0 : std::clamp(std::abs(chosen), 1, entry_count) - 1;
-  int offset = 0;
+void pick_from_column_list(int top, int left, int list_width, int window_rows, uint32_t table,
+                           int entry_width, int count, int& chosen) {
   const bool del_ends = LastKey.code < 0;
-  for (;;) {
-    const int row = current / l.per_row;
-    if (row < offset) offset = row;
-    if (row >= offset + l.visible) offset = row - l.visible + 1;
-    draw_entries(l, top_row, table, current, offset);
+  const int width = std::max(1, entry_width);
+  count = std::max(0, count);
+  ColumnListLayout layout;
+  layout.cell = width + 1;
+  layout.per_row = std::max(1, (list_width - 1) / layout.cell);
+  layout.total_rows = (count + layout.per_row - 1) / layout.per_row;
+  layout.visible = std::max(1, window_rows - 2);
+  layout.first_col = left + std::max(0, (list_width - layout.per_row * layout.cell) / 2);
+  const std::span<const uint8_t> entries = set_arg_to_linear(table, static_cast<uint32_t>(count * width));
+  if (entries.size() < static_cast<size_t>(count * width)) count = 0;  // a table outside memory lists nothing
 
-    uint16_t key = 0;
-    read_key_raw(key);
-    const uint8_t ch = static_cast<uint8_t>(key & 0xFF);
-    const uint8_t scan = static_cast<uint8_t>(key >> 8);
+  const int last_offset = std::max(0, layout.total_rows - layout.visible);
+  int row = 1, col = 1, row_offset = 0, col_offset = 0;
+  if (chosen != 0 && count > 0) {
+    const int k = std::min(std::abs(chosen), count);
+    const int overall = (k - 1) / layout.per_row + 1;
+    row_offset = std::clamp(g_row_offset, 0, last_offset);
+    if (overall <= row_offset || overall > row_offset + layout.visible)
+      row_offset = std::clamp(overall - 1, 0, last_offset);
+    row = overall - row_offset;
+    col = (k - 1) % layout.per_row + 1;
+  }
+
+  auto current = [&] { return count > 0 ? entry_index(layout, row, col, row_offset) : 0; };
+  for (;;) {
+    draw_entries(top, entries, width, count, layout, row_offset, current());
+    uint16_t word = 0;
+    read_key_raw(word);
+    const uint8_t ch = static_cast<uint8_t>(word & 0xFF);
+    const int scan = word >> 8;
     if (ch == 13) {
-      chosen = current + 1;
+      chosen = current();
       break;
     }
     if (ch == 27) {
@@ -130,17 +99,23 @@ void pick_from_column_list(int top_row, int left_col, int list_width, int window
       break;
     }
     if (ch == ' ') {
-      chosen = -(current + 1);
+      chosen = -current();
       break;
     }
-    if (ch != 0) continue;
+    if ((ch != 0 && ch != 0xE0) || scan == 0) continue;
     if (scan == SCAN_DEL && del_ends) {
-      chosen = current + 1;
+      chosen = current();
       LastKey.code = SCAN_DEL;
       break;
     }
-    move_in_list(l, scan, current, offset);
+    if (count == 0) continue;
+    if (move_menu_cursor(scan, row, col, row_offset, col_offset, layout.visible, layout.per_row,
+                         layout.total_rows, layout.per_row, 0) != 0)
+      continue;
+    // The last row may be short: its empty cells are not entries.
+    if (current() > count) col = (count - 1) % layout.per_row + 1;
   }
+  g_row_offset = row_offset;
   LineBuffer.blank();
   flush_key_input();
 }

@@ -1,17 +1,19 @@
 #pragma once
-// A pick list over a table of fixed-width entries in far memory, laid out
-// several entries a row (the variables window of F10, the directory list).
+// A pick list over a table of fixed-width entries in far memory, laid out in
+// as many columns as fit a window (the variable names of F10, the file names
+// of the directory picker).
 #include <cstdint>
 
 namespace qex {
 
-// Lays the entry_count entries of entry_width characters (at the linear
-// address table) row by row in a window of window_rows rows (frame included)
-// and lets the user move through them.  chosen: 0 on entry starts on the first
-// entry, otherwise on entry |chosen|; on return the entry's index for Enter, 0
-// for Esc, the negated index for Space.  With LastKey negative on entry, Del
-// also ends the list with the current index and LastKey 83.
-void pick_from_column_list(int top_row, int left_col, int list_width, int window_rows, uint32_t table,
-                           int entry_width, int entry_count, int& chosen);
+// The entries (entry_width bytes each, count of them, at the linear address
+// table) fill the rows inside a window of window_rows rows at (top, left),
+// list_width columns wide.  chosen 0 on entry starts a new list on the first
+// entry; another value reopens it on that entry.  On return chosen is the
+// entry's index after Enter, 0 after Esc, minus the index after Space; while
+// LastKey holds a negative code on entry, Del also ends it (the index, and
+// LastKey 83).
+void pick_from_column_list(int top, int left, int list_width, int window_rows, uint32_t table,
+                           int entry_width, int count, int& chosen);
 
 }  // namespace qex

@@ -6,6 +6,7 @@
 
 #include "frame/dos_primitives.h"
 #include "frame/key_reader.h"
+#include "frame/progress_box.h"
 #include "frame/screen_attributes.h"
 #include "frame/session.h"
 #include "frame/video.h"
@@ -260,6 +261,7 @@ void finish_with_key_prompt() {
   InterruptGuard.on = 1;
   blank_columns_at(last_row(), 1, 40);
   wait_key_at_bottom();
+  close_progress_box();
   clear_bottom_line();
 }
 

@@ -8,7 +8,9 @@
 #include "frame/dos_primitives.h"
 #include "frame/key_reader.h"
 #include "frame/line_editor.h"
+#include "frame/menu_driver.h"
 #include "frame/option_flags.h"
+#include "frame/progress_box.h"
 #include "frame/prompts.h"
 #include "frame/screen_attributes.h"
 #include "frame/session.h"
@@ -140,6 +142,8 @@ void reset_program_state() {
   reset_prompt_state();
   LineEditor = LineEditorRecord{};
   ValueField = ValueFieldRecord{};
+  LastKey = LastKeyRecord{};
+  ProgressState = ProgressStateRecord{};
   g_exiting = false;
   g_monochrome = false;
 }
