@@ -9,6 +9,7 @@
 #include "frame/function_key_menu.h"
 #include "frame/macro_files.h"
 #include "frame/option_flags.h"
+#include "frame/progress_box.h"
 #include "frame/prompts.h"
 #include "frame/screen_attributes.h"
 #include "frame/session.h"
@@ -491,6 +492,7 @@ int check_user_break() {
   for (uint16_t w : ahead) c.keys.push(w);
   for (uint16_t w : after) c.keys.push(w);
   if (!stop) return 0;
+  if (progress_box_open()) close_progress_box();
   InterruptGuard.on = 1;
   return 1;
 }

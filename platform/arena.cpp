@@ -40,6 +40,14 @@ bool Arena::create(uint32_t bytes) {
   return map(fd, bytes);
 }
 
+uint32_t Arena::linear_of(const void* p, uint32_t length) const {
+  if (base_ == nullptr || p == nullptr) return 0;
+  const auto at = reinterpret_cast<uintptr_t>(p);
+  const auto base = reinterpret_cast<uintptr_t>(base_);
+  if (at < base + ARENA_RESERVED_BYTES || at - base > size_ || size_ - (at - base) < length) return 0;
+  return static_cast<uint32_t>(at - base);
+}
+
 bool Arena::map(int fd, uint32_t bytes) {
   void* base = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (base == MAP_FAILED) {

@@ -78,6 +78,9 @@ class Arena {
   // anywhere from the end of the reserved page up to the end of the arena.
   uint8_t* resolve(uint32_t linear, uint32_t length);
   uint8_t* resolve(FarPtr ptr, uint32_t length) { return resolve(ptr.linear(), length); }
+  // The linear address of [p, p + length) when all of it lies in the arena
+  // above the reserved page, else 0 (memory of the program's own).
+  uint32_t linear_of(const void* p, uint32_t length) const;
 
   // Forward copy of n bytes, one byte at a time from the lowest address: where
   // the destination lies just above the source the bytes replicate, as the

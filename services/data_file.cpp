@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "frame/dos_primitives.h"
+#include "frame/option_flags.h"
 #include "frame/prompts.h"
 #include "frame/screen_attributes.h"
 #include "frame/session.h"
 #include "frame/video.h"
+#include "platform/arena.h"
 #include "platform/bytes.h"
 #include "services/file_units.h"
 #include "services/line_buffer.h"
@@ -219,7 +221,14 @@ int open_data_file(uint8_t header_only, int row, int col, int unit, int32_t expe
   record_count = static_cast<int16_t>(n);
   if (kind == KIND_RAW_DATA) {
     own = layout;
-    if (unit <= 4) DataFileLayout = layout;
+    if (unit <= 4) {
+      DataFileLayout = layout;
+      // F10 lists the names of the file in use; the table must be one the
+      // variable window can reach (memory of the arena).
+      const std::span<uint8_t> names = records[2];
+      OptionFlags.variable_names = arena().linear_of(names.data(), static_cast<uint32_t>(names.size()));
+      enable_review_key();
+    }
   } else {
     own = DataFileLayoutRecord{};
     own.value_size = value_size;

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include "frame/key_reader.h"
+#include "frame/progress_box.h"
+#include "frame/window_stack.h"
 #include "frame/session.h"
 #include "frame/video.h"
 #include "services/file_units.h"
@@ -67,6 +69,17 @@ TEST_F(BreakKeysTest, BreakPollFindsTheKeyBehindTypeAheadAndKeepsTheTypeAhead) {
     EXPECT_EQ(read_bios_key(), k('b'));
   }
   EXPECT_THAT(row_at_wait(0, 25), StartsWith(" Break current action? (Y/N)"));
+}
+
+TEST_F(BreakKeysTest, BreakDuringAComputationClosesItsProgressBox) {
+  set_window_pool(0x20000);
+  open_progress_box(200);
+  ASSERT_TRUE(progress_box_open());
+  type_ahead({KEY_CTRL_C});
+  script({k('y')});
+  EXPECT_EQ(check_user_break(), 1);
+  EXPECT_FALSE(progress_box_open());
+  EXPECT_EQ(InterruptGuard.on, 1);
 }
 
 TEST_F(BreakKeysTest, BreakPollWithoutABreakKeyLeavesTheKeysAlone) {

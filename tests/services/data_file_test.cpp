@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "frame/option_flags.h"
 #include "frame/screen_attributes.h"
 #include "frame/session.h"
+#include "platform/arena.h"
 #include "platform/bytes.h"
 #include "platform/headless_console.h"
 #include "services/file_units.h"
@@ -132,6 +134,29 @@ TEST_F(DataFileTest, OpensEachKindAtItsDataStartWithItsRecords) {
     EXPECT_EQ(unit_layout(UNIT_DATA).value_size, c.value_size);
     close_unit(UNIT_DATA);
   }
+}
+
+// F10 lists the names of the open raw-data file: the name table is registered
+// when it lies where the variable window can read it.
+TEST_F(DataFileTest, OpeningRawDataRegistersItsNameTableForTheReview) {
+  const FixtureCase& raw = kFixtures[0];
+  ASSERT_EQ(raw.kind, KIND_RAW_DATA);
+  write_file("fixture.qex", raw.bytes());
+  constexpr uint32_t NAMES_AT = 0x30000;
+  HeaderRecordBuffers spans = records_.spans();
+  spans[2] = std::span<uint8_t>(arena().resolve(NAMES_AT, 8 * 16), 8 * 16);
+  Opened o;
+  ASSERT_EQ(open_data_file(0, 20, 2, UNIT_DATA, KIND_RAW_DATA, o.cases, o.variables, padded("fixture.qex", 41),
+                           o.extension_pos, o.record_count, records_.directory, spans),
+            0);
+  EXPECT_EQ(OptionFlags.variable_names, NAMES_AT);
+  EXPECT_EQ(OptionFlags.option(OPTION_NAME_REVIEW) & 1, 1);
+  close_unit(UNIT_DATA);
+
+  // A table in the program's own memory cannot be reached: nothing is registered.
+  ASSERT_EQ(open("fixture.qex", KIND_RAW_DATA).result, 0);
+  EXPECT_EQ(OptionFlags.variable_names, 0u);
+  close_unit(UNIT_DATA);
 }
 
 TEST_F(DataFileTest, RawLayoutOfTheLabelledFile) {
