@@ -96,6 +96,16 @@ uint8_t read_key_with_macros() {
   return ch;
 }
 
+int read_key_code(int16_t& code) {
+  const uint8_t ch = read_key_with_macros();
+  if (ch == 0) {
+    code = read_key_with_macros();
+    return 1;
+  }
+  code = ch;
+  return ch == 27 ? 2 : 0;
+}
+
 void wait_for_key() {
   if (read_key_with_macros() == 0) read_key_with_macros();
 }

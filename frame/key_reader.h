@@ -56,6 +56,9 @@ inline constexpr int MACRO_START_RECORD_MAX = 44;
 
 // One byte of the key stream: a character, or 0 and then a scan code.
 uint8_t read_key_with_macros();
+// The next whole key: 0 a character (code = the character), 1 an extended key
+// (code = its scan code), 2 Esc (code 27).
+int read_key_code(int16_t& code);
 // 1 when a break key is delivered as a key (interrupt guard 0), else 0.
 int read_key_raw(uint16_t& key);
 void wait_for_key();

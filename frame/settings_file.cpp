@@ -7,6 +7,8 @@
 #include "frame/dos_paths.h"
 #include "frame/dos_primitives.h"
 #include "frame/key_reader.h"
+#include "frame/option_flags.h"
+#include "frame/progress_box.h"
 #include "frame/prompts.h"
 #include "frame/screen_attributes.h"
 #include "frame/session.h"
@@ -26,6 +28,9 @@
 #include "services/line_buffer.h"
 #include "services/number_format.h"
 #include "services/output_channel.h"
+#include "services/value_labels.h"
+#include "services/value_review.h"
+#include "services/variable_list.h"
 
 namespace qex {
 
@@ -132,6 +137,11 @@ void reset_program_state() {
   BlockUnit = BlockUnitRecord{};
   ScreenAttributes = ScreenAttributesRecord{};
   reset_prompt_state();
+  reset_option_flags();
+  reset_progress_box();
+  reset_label_access();
+  reset_value_review();
+  reset_variable_list_entry();
   g_exiting = false;
   g_monochrome = false;
 }

@@ -45,6 +45,12 @@ void close_unit(int unit);
 int read_unit_block(int unit, std::span<uint8_t> buffer);
 int write_unit_block(int unit, std::span<const uint8_t> buffer);
 int write_unit_checked(int unit, std::span<const uint8_t> buffer);
+// One transfer of count bytes (at most 32767) from the file at a position into
+// far memory given by its linear address, or into a buffer of the program's own
+// (its whole size); the unit positions stay as they are.  A count below 1 does
+// nothing.  0 done, 1 break (silent) or read error (reported).
+int read_unit_at(int handle, int32_t position, uint32_t linear, int32_t count);
+int read_unit_at(int handle, int32_t position, std::span<uint8_t> buffer);
 void rewind_data_unit();
 int delete_scratch_files();
 void report_read_error();
