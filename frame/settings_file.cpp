@@ -31,6 +31,9 @@
 #include "services/line_buffer.h"
 #include "services/number_format.h"
 #include "services/output_channel.h"
+#include "services/value_labels.h"
+#include "services/value_review.h"
+#include "services/variable_list.h"
 
 namespace qex {
 
@@ -144,6 +147,9 @@ void reset_program_state() {
   ValueField = ValueFieldRecord{};
   LastKey = LastKeyRecord{};
   ProgressState = ProgressStateRecord{};
+  reset_label_access();
+  reset_value_review();
+  reset_variable_list_entry();
   g_exiting = false;
   g_monochrome = false;
 }

@@ -147,11 +147,11 @@ bool review_field_values(int row, int column, int16_t variable, float current) {
   clear_bottom_line();
   const FixedText<8> name = registered_variable_name(variable);
   const int top = std::min(row, REVIEW_LOWEST_TOP);
-  int8_t result = REVIEW_NO_VALUES;
+  uint8_t result = REVIEW_NO_VALUES;
   review_variable_values(1, current < 0 ? 1 : 0, variable, name.view(), area.buffer, area.size, top, column,
                          REVIEW_BOTTOM - top, result);
   release_review_area(area);
-  return result >= 0;
+  return static_cast<int8_t>(result) >= 0;  // the key byte is negative when nothing was chosen
 }
 
 // A 32-bit integer standing for a single-precision value in a range check.

@@ -217,6 +217,24 @@ int write_unit_checked(int unit, std::span<const uint8_t> buffer) {
   }
 }
 
+namespace {
+
+int finish_read_at(int32_t moved, int32_t count) {
+  if (moved == count && DosError.code == 0) return 0;
+  DosError.code = 0;
+  report_read_error();
+  return 1;
+}
+
+}  // namespace
+
+int read_unit_at(int handle, int32_t position, std::span<uint8_t> buffer) {
+  const int32_t count = static_cast<int32_t>(buffer.size());
+  if (count < 1) return 0;
+  if (check_user_break()) return 1;
+  return finish_read_at(read_file_bytes(handle > 0 ? handle : -1, position, buffer), count);
+}
+
 void rewind_data_unit() {
   const int unit = Session.data_unit;
   if (unit >= 1 && unit <= 4) FileUnits.position(unit) = FileUnits.data_starts[static_cast<size_t>(unit - 1)];
@@ -225,13 +243,7 @@ void rewind_data_unit() {
 int read_unit_at(int handle, int32_t position, uint32_t linear, int32_t count) {
   if (count < 1) return 0;
   if (check_user_break()) return 1;
-  const int32_t moved = read_file_block(handle > 0 ? handle : -1, position, linear, count);
-  if (moved != count || DosError.code != 0) {
-    DosError.code = 0;
-    report_read_error();
-    return 1;
-  }
-  return 0;
+  return finish_read_at(read_file_block(handle > 0 ? handle : -1, position, linear, count), count);
 }
 
 int write_unit_at(int handle, int32_t position, uint32_t linear, int32_t count) {

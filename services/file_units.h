@@ -60,6 +60,8 @@ void rewind_data_unit();
 // by its linear address; the unit positions stay as they are.  0 done, 1
 // failed (reported) or interrupted by the user (not reported).
 int read_unit_at(int handle, int32_t position, uint32_t linear, int32_t count);
+// The same into a buffer of the program's own (its whole size).
+int read_unit_at(int handle, int32_t position, std::span<uint8_t> buffer);
 int write_unit_at(int handle, int32_t position, uint32_t linear, int32_t count);
 // (Re)creates the unit's work file "~qex." + digit with size + 1 bytes
 // reserved.  0 ready, 1 failed (message 13 or 23 shown).

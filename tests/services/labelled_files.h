@@ -1,0 +1,99 @@
+#pragma once
+// Raw-data files with value labels made by qex_mkdata, opened as the data
+// file in use, with a window pool and far buffers for the routines under test.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "frame/dos_primitives.h"
+#include "frame/far_memory.h"
+#include "frame/screen_attributes.h"
+#include "frame/session.h"
+#include "frame/window_stack.h"
+#include "services/data_file.h"
+#include "services/file_units.h"
+#include "tests/services/data_file_fixtures.h"
+#include "tests/support/headless_fixture.h"
+
+namespace qex::test {
+
+inline constexpr uint16_t KEY_ENTER = 0x1C0D;
+inline constexpr uint16_t KEY_ESC = 0x011B;
+inline constexpr uint16_t KEY_UP = 0x4800;
+inline constexpr uint16_t KEY_DOWN = 0x5000;
+inline constexpr uint16_t KEY_END = 0x4F00;
+inline constexpr uint16_t KEY_F10 = 0x4400;
+
+class LabelledFileTest : public HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    set_default_attributes(false);
+    const uint32_t pool = alloc_dos_memory(WINDOW_POOL_SIZE / 16);
+    ASSERT_NE(pool, 0u);
+    set_window_pool(pool);
+  }
+
+  // Runs the built tool in the test's directory; its exit status.
+  int mkdata(const std::string& arguments) {
+    const std::string command = std::string("'") + QEX_MKDATA + "' " + arguments + " >/dev/null 2>mkdata.err";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Makes a raw-data file from CSV texts (labels may be empty).
+  void make_raw(const std::string& name, const std::string& data, const std::string& labels,
+                const std::string& options = "") {
+    write_file(name + ".csv", data);
+    std::string args = "raw " + options + " ";
+    if (!labels.empty()) {
+      write_file(name + "_labels.csv", labels);
+      args += "--labels " + name + "_labels.csv ";
+    }
+    ASSERT_EQ(mkdata(args + name + ".csv " + name + ".qex"), 0) << read_file("mkdata.err");
+  }
+
+  // Opens the file on the data unit as the file in use.
+  void open_raw(const std::string& file) {
+    for (auto& b : records_) b.assign(8 * MAX_FILE_VARIABLES + 8, 0);
+    HeaderRecordBuffers spans;
+    for (size_t i = 0; i < records_.size(); ++i) spans[i] = records_[i];
+    int32_t cases = 0;
+    int16_t variables = 0, extension = 0, count = 0;
+    ASSERT_EQ(open_data_file(0, 20, 2, UNIT_DATA, KIND_RAW_DATA, cases, variables, padded(file, 41),
+                             extension, count, directory_, spans),
+              0);
+    Session.data_unit = UNIT_DATA;
+    Session.variable_count = variables;
+    Session.case_count = cases;
+    Session.input_file_state = 3;
+  }
+
+  int handle() const { return FileUnits.handle(UNIT_DATA); }
+
+  // A far block of n bytes.
+  uint32_t far_buffer(int32_t n) {
+    uint32_t at = 0;
+    EXPECT_EQ(alloc_far_block(n, at), 0);
+    return at;
+  }
+
+  // The names table of the open file (record 3).
+  std::span<const uint8_t> names() const { return records_[2]; }
+
+  // The file's bytes with a label count replaced (variable v from 1).
+  void poke_label_count(const std::string& file, int v, int16_t count) {
+    std::string bytes = read_file(file);
+    poke16(bytes, static_cast<size_t>(DataFileLayout.label_tables_offset + 2 * (v - 1)), count);
+    write_file(file, bytes);
+  }
+
+  std::array<std::vector<uint8_t>, HEADER_RECORD_BUFFERS> records_;
+  std::array<int16_t, 10> directory_{};
+};
+
+}  // namespace qex::test
