@@ -4,6 +4,9 @@
 #include "frame/option_flags.h"
 #include "frame/session.h"
 #include "services/data_file.h"
+#include "services/file_units.h"
+#include "services/value_labels.h"
+#include "services/value_review.h"
 
 namespace qex {
 
@@ -21,17 +24,20 @@ bool open_file_has_long_names() {
   return DataFileLayout.has_long_names != 0;
 }
 
-// Stand-in until the long-name reader of the data file is joined here: no
-// variable has a long name.
-int find_open_file_long_name(int /*variable*/, FixedText<LONG_NAME_LENGTH>& name) {
-  name.assign("");
-  return 1;
+int find_open_file_long_name(int variable, FixedText<LONG_NAME_LENGTH>& name) {
+  int16_t length = 0;
+  FixedText<MAX_LONG_TEXT_LENGTH> text;
+  const int r = find_long_name(FileUnits.handle(Session.data_unit), static_cast<int16_t>(variable), length, text);
+  name.assign(r == 0 ? text.view() : std::string_view{});
+  return r == 0 ? 0 : 1;
 }
 
-// Stand-in until the value review is joined here: the variable shows no values.
-int review_open_file_values(int /*variable*/, std::string_view /*name*/, uint32_t /*buffer*/,
-                            int32_t /*area_size*/, int /*top*/, int /*left*/, int /*max_height*/) {
-  return 254;
+int review_open_file_values(int variable, std::string_view name, uint32_t buffer, int32_t area_size, int top,
+                            int left, int max_height) {
+  uint8_t result = REVIEW_NO_VALUES;
+  review_variable_values(1, 0, static_cast<int16_t>(variable), name, buffer, area_size, top, left, max_height,
+                         result);
+  return result;
 }
 
 }  // namespace qex
