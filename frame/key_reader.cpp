@@ -7,6 +7,7 @@
 
 #include "frame/column_list.h"
 #include "frame/function_key_menu.h"
+#include "frame/key_codes.h"
 #include "frame/macro_files.h"
 #include "frame/option_flags.h"
 #include "frame/progress_box.h"
@@ -33,9 +34,6 @@ namespace {
 
 // How long an idle key wait sleeps between looks at the mouse.
 constexpr int IDLE_WAIT_MS = 20;
-
-constexpr uint8_t SCAN_F1 = 0x3B, SCAN_F9 = 0x43, SCAN_F10 = 0x44, SCAN_LEFT = 0x4B, SCAN_CTRL_END = 0x75,
-                  SCAN_CTRL_HOME = 0x77, SCAN_ALT_F1 = 0x68, SCAN_ALT_F10 = 0x71;
 
 constexpr std::string_view RECORDING_BANNER = " RECORDING MACRO; {}-comments; <Ctrl+Home>-finish ";
 constexpr std::string_view SAVE_BANNER =

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "frame/function_key_menu.h"
+#include "frame/key_codes.h"
 #include "frame/key_reader.h"
 #include "frame/option_flags.h"
 #include "frame/prompts.h"
@@ -19,17 +20,6 @@ namespace qex {
 LineEditorRecord LineEditor;
 
 namespace {
-
-// Scan codes of the editing keys.
-constexpr uint8_t SCAN_HOME = 71;
-constexpr uint8_t SCAN_UP = 72;
-constexpr uint8_t SCAN_LEFT = 75;
-constexpr uint8_t SCAN_RIGHT = 77;
-constexpr uint8_t SCAN_END = 79;
-constexpr uint8_t SCAN_DOWN = 80;
-constexpr uint8_t SCAN_INS = 82;
-constexpr uint8_t SCAN_DEL = 83;
-
 
 constexpr std::string_view DATA_FILE_PATTERN = "*.qex";
 // Characters of a typed "*" pattern kept behind the default directory.
@@ -183,7 +173,8 @@ void edit_text_field(int16_t& mode, uint16_t& exit_key, int row, int column, std
   std::array<uint8_t, EDIT_SAVED_CHARS> saved{};
   const int saved_count = std::min(room, EDIT_SAVED_CHARS);
   std::copy_n(text.begin(), saved_count, saved.begin());
-  FieldRegistration registration(std::span<char>(reinterpret_cast<char*>(text.data()), static_cast<size_t>(room)));
+  FieldRegistration registration(
+      std::span<char>(reinterpret_cast<char*>(text.data()), static_cast<size_t>(room)));
 
   apply_file_name_defaults(text, s, end);
   int pos = std::clamp<int>(cursor, 1, end);
