@@ -93,6 +93,10 @@ struct OptionText {
 };
 void show_option_choice(int row, int col, int width, int k, const std::array<OptionText, 3>& texts);
 void write_code_suffix(int code);
+// A file's size in the bright role at the current position: the case count
+// (6 columns and "c *" up to 99999, then a blank; 7 columns and "c*" above),
+// the variable count in 3 columns and "v".
+void show_case_var_counts(int32_t cases, int16_t variables);
 void show_wait_with_name(int row, int col, int n, std::string_view name);
 void show_output_wait(int row, int col, int output_mode);
 void show_edit_keys_hint(int row, int col);

@@ -8,6 +8,7 @@
 #include "frame/video.h"
 #include "frame/window_stack.h"
 #include "platform/cell_buffer.h"
+#include "services/output_channel.h"
 
 namespace qex {
 
@@ -18,40 +19,6 @@ const std::array<uint8_t, 10>& style_chars(int style) {
 }
 
 enum FramePart { TOP_LEFT, HORIZONTAL, TOP_RIGHT, VERTICAL, BOTTOM_LEFT, BOTTOM_RIGHT, LEFT_TEE, RIGHT_TEE };
-
-void put_two_digits(std::array<char, 23>& text, size_t at, int value) {
-  value = ((value % 100) + 100) % 100;
-  text[at] = static_cast<char>('0' + value / 10);
-  text[at + 1] = static_cast<char>('0' + value % 10);
-}
-
-// The date and time of the title box: "MM-DD-YY", then from the fifteenth
-// character "HH:MM:SS"; the page-heading options leave out the date (value 1)
-// or the time (value 2), as they do on the printed page.
-std::array<char, 23> make_title_date_time() {
-  std::array<char, 23> text{};
-  text.fill(' ');
-  const int options = Session.page_heading_options;
-  if ((options & 1) == 0) {
-    int weekday = 0, year = 0, month = 0, day = 0;
-    get_dos_date(weekday, year, month, day);
-    put_two_digits(text, 0, month);
-    text[2] = '-';
-    put_two_digits(text, 3, day);
-    text[5] = '-';
-    put_two_digits(text, 6, year);
-  }
-  if ((options & 2) == 0) {
-    int hour = 0, minute = 0, second = 0, hundredths = 0;
-    get_dos_time(hour, minute, second, hundredths);
-    put_two_digits(text, 14, hour);
-    text[16] = ':';
-    put_two_digits(text, 17, minute);
-    text[19] = ':';
-    put_two_digits(text, 20, second);
-  }
-  return text;
-}
 
 void draw_arrow_column(int row, int col, int k, uint8_t ch) {
   set_attr_frame();
@@ -142,8 +109,12 @@ void draw_title_box(int top, int height, int style) {
   set_attr_normal();
   const int length = std::clamp<int>(Session.page_heading_length, 0, 50);
   write_text_at(top + 1, 3, length, Session.page_heading.view());
-  const std::array<char, 23> stamp = make_title_date_time();
-  write_text_at(top + 1, 58, 23, std::string_view(stamp.data(), stamp.size()));
+  // The date, and from the fifteenth character the time, as the printed page
+  // heading has them (the page-heading options leave either out).
+  std::array<uint8_t, 23> stamp{};
+  stamp.fill(' ');
+  make_date_time_text(std::span(stamp).first(8), std::span(stamp).subspan(14, 8));
+  write_text_at(top + 1, 58, 23, std::string_view(reinterpret_cast<const char*>(stamp.data()), stamp.size()));
   draw_sectioned_frame(top, 1, SCREEN_COLUMNS, height, 2, 4, style + 10);
 }
 

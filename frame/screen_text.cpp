@@ -6,6 +6,7 @@
 #include "frame/session.h"
 #include "frame/video.h"
 #include "platform/cell_buffer.h"
+#include "services/number_format.h"
 
 namespace qex {
 
@@ -172,6 +173,18 @@ void write_code_suffix(int code) {
       put_text(2, "  ");
       break;
   }
+}
+
+void show_case_var_counts(int32_t cases, int16_t variables) {
+  set_attr_bright();
+  show_case_count(cases);
+  if (cases <= 99999) put_text(1, " ");
+  // A file has at most 300 variables: three columns hold every count, and
+  // the whole text stays within the 15 columns the panels leave for it.
+  int16_t length = 0, column = 1;
+  emit_int_fmt(variables, 3, length, column, FMT_SCREEN);
+  put_text(1, "v");
+  set_attr_normal();
 }
 
 void show_wait_with_name(int row, int col, int n, std::string_view name) {

@@ -355,6 +355,25 @@ TEST_F(ScreenLayerTest, TrimmedFieldAndCodeSuffix) {
   EXPECT_EQ(attr_at(7, 3), 0x79);
 }
 
+// The file-size text of the dialogs and panels: "c *" and a blank up to
+// 99999 cases, "c*" above, the variable count in three columns.
+TEST_F(ScreenLayerTest, CaseAndVariableCounts) {
+  write_text_at(8, 1, 40, std::string(40, '#'));
+  set_attr_normal();
+  set_text_pos(8, 2);
+  show_case_var_counts(1234, 25);
+  EXPECT_EQ(text_at(8, 1, 16), "#  1234c *  25v#");
+  for (int col = 2; col <= 15; ++col) EXPECT_EQ(attr_at(8, col), 0x79) << col;
+  EXPECT_EQ(get_text_attr(), 0x70);
+
+  set_text_pos(9, 2);
+  show_case_var_counts(99999, 300);
+  EXPECT_EQ(text_at(9, 2, 14), " 99999c * 300v");
+  set_text_pos(10, 2);
+  show_case_var_counts(100000, 7);
+  EXPECT_EQ(text_at(10, 2, 13), " 100000c*  7v");
+}
+
 TEST_F(ScreenLayerTest, ChoiceFieldsAreHighlightedOnThePanelCursorRow) {
   const std::array<uint8_t, 13> table = {5, 8, 12, 14, 'O', 'F', 'F', 'D', 'I', 'S', 'K', 'O', 'N'};
   struct Case {
