@@ -86,6 +86,15 @@ struct SessionSettings {
   // Set while a case-selection condition is in force: the case reader then
   // writes the case number into the vector and applies the condition.
   uint8_t selection_active = 0;
+  // The header text of the condition file in use (set when it is loaded).
+  FixedText<80> condition_file_header;
+  // The data file in use and, with matrix input, the matrix file: the header
+  // texts are shown and printed as their first 79 characters.
+  FixedText<80> data_file_header;
+  FixedText<40> matrix_file_name;
+  FixedText<80> matrix_file_header;
+  // Nonzero: standard deviations divide by n - 1, else by n.
+  int16_t sd_divisor = 0;
 
   FixedText<80>& job_header_line() { return job_headers[2]; }
 };

@@ -26,6 +26,7 @@
 #include "services/analysis_helpers.h"
 #include "services/case_weight.h"
 #include "services/data_file.h"
+#include "services/data_file_dialogs.h"
 #include "services/file_names.h"
 #include "services/file_units.h"
 #include "services/line_buffer.h"
@@ -104,6 +105,8 @@ int finish_start_up(int result) {
   LineBuffer.blank();
   close_unit(UNIT_SETTINGS);
   install_break_trap();
+  // The output channel asks for its file with the new-file dialog.
+  install_file_dialogs();
   return result;
 }
 

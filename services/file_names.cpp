@@ -2,15 +2,33 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
+
+#include "frame/prompts.h"
 
 namespace qex {
 
 namespace {
 
+constexpr std::string_view INVALID_NAME = " invalid file name: ";
+
 int trimmed_length_of(std::span<const char> s) {
   int n = static_cast<int>(s.size());
   while (n > 0 && (s[static_cast<size_t>(n - 1)] == ' ' || s[static_cast<size_t>(n - 1)] == '\0')) --n;
   return n;
+}
+
+bool is_separator(char c) {
+  return c == '/' || c == '\\';
+}
+
+// The first position (0-based) of the last path component of name[0..n-1].
+int last_component(std::span<const char> name, int n) {
+  int component = 0;
+  for (int i = 0; i < n; ++i)
+    if (is_separator(name[static_cast<size_t>(i)])) component = i + 1;
+  return component;
 }
 
 }  // namespace
@@ -29,16 +47,13 @@ int validate_file_name(std::span<char> name, int& length, int& dot_pos) {
   if (n == 0) return 1;
   bool letter = false;
   // On this system only the last path component can carry an extension.
-  int component = 0;
-  for (int i = 0; i < n; ++i)
-    if (name[static_cast<size_t>(i)] == '/' || name[static_cast<size_t>(i)] == '\\') component = i + 1;
+  const int component = last_component(name, n);
   for (int i = 0; i < n; ++i) {
     const unsigned char c = static_cast<unsigned char>(name[static_cast<size_t>(i)]);
     if (c == '~' || c == '\0' || c == ' ') return 1;
     if (c == ':' && i != 1) return 1;
     if (c > 64) letter = true;
-    if (c == '.' && i >= component && !(i > 0 && name[static_cast<size_t>(i - 1)] == '.'))
-      dot_pos = i + 1;
+    if (c == '.' && i >= component && !(i > 0 && name[static_cast<size_t>(i - 1)] == '.')) dot_pos = i + 1;
   }
   return letter ? 0 : 1;
 }
@@ -50,7 +65,7 @@ int add_default_extension(std::span<char> name) {
   const int size = static_cast<int>(name.size());
   int end = n;
   if (dot == 0) {
-    if (n <= 34 && n + 4 <= size) {
+    if (n <= MAX_NAME_FOR_DEFAULT_EXTENSION && n + 4 <= size) {
       std::memcpy(name.data() + n, ".QEX", 4);
       end = n + 4;
     }
@@ -59,6 +74,30 @@ int add_default_extension(std::span<char> name) {
   }
   std::fill(name.begin() + end, name.end(), ' ');
   return 0;
+}
+
+int check_file_name(std::span<char> name) {
+  if (add_default_extension(name) == 0) return 0;
+  const int n = trimmed_length_of(name);
+  std::string text(INVALID_NAME);
+  text.append(name.data(), static_cast<size_t>(n));
+  show_message_text(n + static_cast<int>(INVALID_NAME.size()), text);
+  return 1;
+}
+
+void find_extension_pos(std::span<const char> name, int& position) {
+  position = std::max(trimmed_length_of(name) - 2, 1);
+}
+
+void set_kind_extension(std::span<char> name, int length, int& length_out) {
+  const int n = std::clamp(length, 0, static_cast<int>(name.size()));
+  const int first = std::max(n - 4, last_component(name, n));
+  int dot = -1;
+  for (int i = first; i < n; ++i)
+    if (name[static_cast<size_t>(i)] == '.') dot = i;
+  if (dot < 0) dot = n;
+  if (dot < static_cast<int>(name.size())) name[static_cast<size_t>(dot)] = '.';
+  length_out = dot + 2;
 }
 
 }  // namespace qex

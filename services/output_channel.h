@@ -19,6 +19,8 @@ struct PrintLayoutRecord {
   int16_t print_charset = 2;  // 1 ASCII with translation, 2 IBM
   int16_t page_length = 60;
   int16_t output_unit = 0;
+  // The column of the right rule of a printed table or list.
+  int16_t right_border_column = 79;
 };
 extern PrintLayoutRecord PrintLayout;
 
