@@ -27,11 +27,13 @@
 #include "services/case_weight.h"
 #include "services/data_file.h"
 #include "services/data_file_dialogs.h"
+#include "services/file_kind_table.h"
 #include "services/file_names.h"
 #include "services/file_units.h"
 #include "services/line_buffer.h"
 #include "services/number_format.h"
 #include "services/output_channel.h"
+#include "services/selection_condition.h"
 #include "services/value_labels.h"
 #include "services/value_review.h"
 #include "services/variable_list.h"
@@ -139,6 +141,8 @@ void reset_program_state() {
   FieldFormat = FieldFormatRecord{};
   TextFormat = TextFormatRecord{};
   WeightSpec = WeightSpecRecord{};
+  reset_selection_condition();
+  FileKindTable = FileKindTableRecord{};
   DosError = DosErrorRecord{};
   FarBlockTable = FarBlockTableRecord{};
   WindowPool = WindowPoolRecord{};

@@ -89,16 +89,10 @@ void show_power_parameters(int row, int column, int p, int r);
 void show_busy_dots();
 
 // The start panel's foot: tidied, closed by a double rule on row 17 and, while
-// a raw-data file is in use, the box with the case-selection condition.
+// a raw-data file is in use, the box with the case-selection condition in force.
 void show_selection_box();
 // The same with the condition given (include byte, 152-character text).
 void draw_selection_box(uint8_t include, std::string_view text);
-// Where show_selection_box finds the condition in force: installed by the
-// condition's owner.  Without it the box shows an empty "INCLUDE if" condition.
-struct SelectionBoxSourceRecord {
-  void (*read_condition)(uint8_t& include, std::string_view& text) = nullptr;
-};
-extern SelectionBoxSourceRecord SelectionBoxSource;
 
 // Window-stack wrappers.
 void save_window_region(int row, int column, int width, int height);

@@ -15,6 +15,8 @@
 #include "frame/session.h"
 #include "frame/window_stack.h"
 #include "services/data_file.h"
+#include "services/condition_file.h"
+#include "services/file_kind_table.h"
 #include "services/file_names.h"
 #include "services/file_units.h"
 #include "services/output_channel.h"
@@ -220,7 +222,7 @@ int select_data_file(FixedText<80>& header, FixedText<40>& name, int kind, int r
   // behind the letter.
   auto propose = [&](std::string_view from) {
     field = field_of(from);
-    cursor = text_end = static_cast<int16_t>(put_kind_letter(field, k.letter));
+    cursor = text_end = static_cast<int16_t>(put_kind_letter(field, k.extension_letter));
   };
   bool ask = name_given == 0;
   if (ask) propose(Session.input_file_name.view());
@@ -270,7 +272,7 @@ int select_data_file(FixedText<80>& header, FixedText<40>& name, int kind, int r
     HeaderRecordBuffers records{};
     records[0] = info;
     records[1] = text;
-    if (open_data_file(0, row, 2, unit, k.kind, cases, variables, name_view(field), extension_pos,
+    if (open_data_file(0, row, 2, unit, k.file_kind, cases, variables, name_view(field), extension_pos,
                        record_count, directory, records) != 0)
       return 2;
     if (check_value_size(value_size, unit) != 0) {

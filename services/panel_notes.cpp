@@ -7,15 +7,12 @@
 #include "platform/cell_buffer.h"
 #include "services/analysis_helpers.h"
 #include "services/number_format.h"
+#include "services/selection_condition.h"
 
 namespace qex {
 
-SelectionBoxSourceRecord SelectionBoxSource;
-
 namespace {
 
-constexpr int CONDITION_LINE_LENGTH = 76;
-constexpr int CONDITION_TEXT_LENGTH = 2 * CONDITION_LINE_LENGTH;
 constexpr int PANEL_RULE_ROW = 17;
 constexpr int BOX_FIRST_ROW = 18;
 
@@ -83,10 +80,7 @@ void draw_selection_box(uint8_t include, std::string_view text) {
 }
 
 void show_selection_box() {
-  uint8_t include = 1;
-  std::string_view text;
-  if (SelectionBoxSource.read_condition != nullptr) SelectionBoxSource.read_condition(include, text);
-  draw_selection_box(include, text);
+  draw_selection_box(SelectionCondition.include, SelectionCondition.text.view());
 }
 
 }  // namespace qex

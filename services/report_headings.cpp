@@ -354,7 +354,7 @@ void print_selection_and_weight() {
     print_text_line(SelectionCondition.include ? " Include if:" : " Exclude if:", 12);
     const std::string_view text = SelectionCondition.text.view();
     for (int part = 0; part < 2; ++part) {
-      put_print_text(3, CONDITION_TEXT_LINE, text.substr(static_cast<size_t>(part * CONDITION_TEXT_LINE)));
+      put_print_text(3, CONDITION_LINE_LENGTH, text.substr(static_cast<size_t>(part * CONDITION_LINE_LENGTH)));
       print_line();
     }
   }

@@ -13,6 +13,7 @@
 #include "frame/window_stack.h"
 #include "platform/console.h"
 #include "services/analysis_helpers.h"
+#include "services/selection_condition.h"
 #include "tests/support/headless_fixture.h"
 
 namespace qex {
@@ -40,10 +41,6 @@ class AnalysisScreensTest : public test::HeadlessTest {
     set_attr_value(0x1E);
     for (int row = 1; row <= 25; ++row) write_text_at(row, 1, 80, std::string(80, '#'));
     set_attr_normal();
-  }
-  void TearDown() override {
-    SelectionBoxSource = SelectionBoxSourceRecord{};
-    HeadlessTest::TearDown();
   }
 
   static std::vector<uint8_t> cells() {
@@ -114,10 +111,8 @@ TEST_F(AnalysisScreensTest, SelectionBoxShowsTheConditionOfARawDataFile) {
 TEST_F(AnalysisScreensTest, SelectionBoxTakesTheConditionInForce) {
   Session.panel_cursor_row = 16;
   Session.input_file_state = 3;
-  SelectionBoxSource.read_condition = [](uint8_t& include, std::string_view& text) {
-    include = 1;
-    text = "V3 = 1";
-  };
+  SelectionCondition.include = 1;
+  SelectionCondition.text.assign("V3 = 1");
   show_selection_box();
   EXPECT_EQ(text_at(18, 3, 36), "Case selection condition: INCLUDE if");
   EXPECT_EQ(text_at(20, 3, 76), "V3 = 1" + std::string(70, ' '));

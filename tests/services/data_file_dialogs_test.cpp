@@ -1,6 +1,7 @@
 // The data file dialogs: name checks and normalisation, the new-file dialog
 // with its overwrite question, the output channel's use of it, and the
 // opening of stored condition files.
+#include "services/condition_file.h"
 #include "services/data_file_dialogs.h"
 
 #include <array>
@@ -218,6 +219,7 @@ class SelectConditionTest : public DialogTest {
   void SetUp() override {
     DialogTest::SetUp();
     DataFileLayout.value_size = 4;  // the data in use is single precision
+    Session.variable_count = 3;     // a loaded condition is compiled against it
     Session.input_file_name.assign("STUDY.QEX");
   }
   int select(FixedText<40>& name, int given) { return select_data_file(header_, name, 1, 20, 1, given); }
