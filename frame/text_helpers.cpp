@@ -73,6 +73,10 @@ void make_c_name(std::string_view name, std::array<char, 41>& out) {
   out[40] = '\0';
 }
 
+uint8_t get_selection_flag() {
+  return Session.selection_active != 0 ? 1 : 0;
+}
+
 int16_t get_session_setting(int n) {
   switch (n + 3) {
     case 1:

@@ -25,6 +25,8 @@ void fill_print_line(int n);
 void make_c_name(std::string_view name, std::array<char, 41>& out);
 // Setting word n + 3 of settings line 5 (1 the condition-file state, 3 the report style).
 int16_t get_session_setting(int n);
+// 1 while a case-selection condition is in force, else 0.
+uint8_t get_selection_flag();
 // Seconds since midnight, hundredths scaled by divisor; the last seconds
 // before midnight are waited out so that a time measured across it cannot go back.
 void seconds_since_midnight(float divisor, float& out);
