@@ -31,6 +31,7 @@
 #include "services/line_buffer.h"
 #include "services/number_format.h"
 #include "services/output_channel.h"
+#include "services/results_sheet.h"
 #include "services/value_labels.h"
 #include "services/value_review.h"
 #include "services/variable_list.h"
@@ -150,6 +151,8 @@ void reset_program_state() {
   reset_label_access();
   reset_value_review();
   reset_variable_list_entry();
+  ResultsSheet = ResultsSheetRecord{};
+  TableNumberOffsets = TableNumberOffsetsRecord{};
   g_exiting = false;
   g_monochrome = false;
 }
