@@ -44,6 +44,7 @@ void reset_session_records() {
   Session = SessionSettings{};
   Session.input_file_name.assign("noname");
   Session.last_saved_file_name.assign("noname");
+  Session.matrix_type_texts = {FixedText<64>("standard"), FixedText<64>("crossprd"), FixedText<64>("mode")};
   DataPaths = DataPathsRecord{};
   DataPaths.data_directory.fill('\0');
   DataPaths.database_file.fill('\0');

@@ -75,6 +75,12 @@ struct SessionSettings {
   // 9-16 of each are the module name).
   FixedText<24> lower_title;
   FixedText<24> upper_title;
+  // The words that head the row labels of result tables: the first or the
+  // second above the third ("standard", "crossprd", "mode" until a module
+  // sets its own).
+  std::array<FixedText<64>, 3> matrix_type_texts;
+  // Nonzero: the first of those texts heads a printed table, 0: the second.
+  uint8_t heading_text_choice = 0;
 
   // Set by the menu cursor from the Scroll Lock state.
   uint8_t scroll_lock = 0;

@@ -33,6 +33,7 @@
 #include "services/line_buffer.h"
 #include "services/number_format.h"
 #include "services/output_channel.h"
+#include "services/results_sheet.h"
 #include "services/selection_condition.h"
 #include "services/value_labels.h"
 #include "services/value_review.h"
@@ -157,6 +158,8 @@ void reset_program_state() {
   reset_label_access();
   reset_value_review();
   reset_variable_list_entry();
+  ResultsSheet = ResultsSheetRecord{};
+  TableNumberOffsets = TableNumberOffsetsRecord{};
   g_exiting = false;
   g_monochrome = false;
 }

@@ -19,8 +19,21 @@ struct PrintLayoutRecord {
   int16_t print_charset = 2;  // 1 ASCII with translation, 2 IBM
   int16_t page_length = 60;
   int16_t output_unit = 0;
-  // The column of the right rule of a printed table or list.
+
+  // The column layout of a printed result table, set by the results viewer.
+  uint8_t column_label_flag = 0;  // 1: the columns are cases (case label and number head them)
+  uint8_t row_label_flag = 0;     // 1: the rows are points ("POINT" and the point number)
+  int16_t left_border = 0;        // the rule between the row labels and the first column
+  int16_t title_column = 0;       // where the title lines start in the title box
+  int16_t first_text_column = 0;  // the column before the first cell text
+  int16_t cell_width = 0;         // columns per table column, its rule included
+  int16_t row_name_length = 0;
+  int16_t number_width = 0;  // characters of a cell text
+  int16_t column_name_length = 0;
+  // The column of the right rule of a printed table, list or title box.
   int16_t right_border_column = 79;
+  // Its first 5 characters label point rows, its last 8 (the case label) head case columns.
+  FixedText<16> row_label_text{"POINT       CASE"};
 };
 extern PrintLayoutRecord PrintLayout;
 
