@@ -36,27 +36,34 @@ int32_t effective_element_limit(int32_t driver_limit) {
   return ArrayStoreControl.forced_limit > 0 ? ArrayStoreControl.forced_limit : driver_limit;
 }
 
-float get_real_element(const WorkTable& table, int32_t i, int32_t j, int32_t m, int k) {
+uint32_t get_element_bits(const WorkTable& table, int32_t i, int32_t j, int32_t m, int k) {
   const int32_t index = element_index(i, j, m);
+  uint32_t bits = UNDEFINED_BITS;
   if (ArrayStoreControl.in_memory != 0) {
     const uint8_t* p = memory_element(table, index, 4);
-    float value = std::bit_cast<float>(UNDEFINED_BITS);
-    if (p != nullptr) std::memcpy(&value, p, 4);
-    return value;
+    if (p != nullptr) std::memcpy(&bits, p, 4);
+    return bits;
   }
-  uint32_t bits = 0;
   get_store_element(bits, index - 1, k);
-  return std::bit_cast<float>(bits);
+  return bits;
 }
 
-void put_real_element(float value, const WorkTable& table, int32_t i, int32_t j, int32_t m, int k) {
+void put_element_bits(uint32_t bits, const WorkTable& table, int32_t i, int32_t j, int32_t m, int k) {
   const int32_t index = element_index(i, j, m);
   if (ArrayStoreControl.in_memory != 0) {
     uint8_t* p = memory_element(table, index, 4);
-    if (p != nullptr) std::memcpy(p, &value, 4);
+    if (p != nullptr) std::memcpy(p, &bits, 4);
     return;
   }
-  put_store_element(std::bit_cast<uint32_t>(value), index - 1, k);
+  put_store_element(bits, index - 1, k);
+}
+
+float get_real_element(const WorkTable& table, int32_t i, int32_t j, int32_t m, int k) {
+  return std::bit_cast<float>(get_element_bits(table, i, j, m, k));
+}
+
+void put_real_element(float value, const WorkTable& table, int32_t i, int32_t j, int32_t m, int k) {
+  put_element_bits(std::bit_cast<uint32_t>(value), table, i, j, m, k);
 }
 
 float get_real_difference(const WorkTable& ta, int32_t ia, int32_t ja, int32_t ma, int ka, const WorkTable& tb,

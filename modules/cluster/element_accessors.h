@@ -39,6 +39,9 @@ extern ArrayStoreControlRecord ArrayStoreControl;
 // The limit a driver works with: its own, unless one is forced.
 int32_t effective_element_limit(int32_t driver_limit);
 
+// An element's 4 bytes as they lie (for values kept in two elements).
+uint32_t get_element_bits(const WorkTable& table, int32_t i, int32_t j, int32_t m, int k);
+void put_element_bits(uint32_t bits, const WorkTable& table, int32_t i, int32_t j, int32_t m, int k);
 float get_real_element(const WorkTable& table, int32_t i, int32_t j, int32_t m, int k);
 void put_real_element(float value, const WorkTable& table, int32_t i, int32_t j, int32_t m, int k);
 // Element a minus element b, and their sum, each read as get_real_element.

@@ -41,6 +41,8 @@ class ClusterTest : public HeadlessTest {
   // Takes DOS memory so that the largest free block is `paragraphs` long: the
   // store then pages through a block of paragraphs x 4 elements.
   void leave_free_paragraphs(uint16_t paragraphs) {
+    if (blocker_ != 0) free_dos_memory(blocker_);
+    blocker_ = 0;
     const uint16_t largest = dos_largest_free_paragraphs();
     ASSERT_GT(largest, paragraphs + 1);
     blocker_ = alloc_dos_memory(largest - paragraphs - 1);
