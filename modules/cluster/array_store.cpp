@@ -115,8 +115,9 @@ int define_store_arrays(const std::array<int32_t, STORE_ARRAY_SLOTS>& sizes) {
     for (int k = 0; k < j; ++k) {
       StorePageEntry& e = g_store.pages[static_cast<size_t>(k)];
       const int32_t s = wanted[static_cast<size_t>(k)];
-      const int32_t region =
-          k == 0 ? 0 : g_store.pages[static_cast<size_t>(k - 1)].region + g_store.pages[static_cast<size_t>(k - 1)].size * 4;
+      const int32_t region = k == 0 ? 0
+                                    : g_store.pages[static_cast<size_t>(k - 1)].region +
+                                          g_store.pages[static_cast<size_t>(k - 1)].size * 4;
       const bool had = k < old_count;
       if (!had) {
         e = StorePageEntry{};

@@ -30,9 +30,9 @@ struct StorePageEntry {
 };
 
 struct ArrayStoreRecord {
-  int16_t unit = 0;       // 2 while the scratch file exists
-  uint32_t block = 0;     // linear address of the memory block
-  int32_t capacity = 0;   // elements of the block
+  int16_t unit = 0;      // 2 while the scratch file exists
+  uint32_t block = 0;    // linear address of the memory block
+  int32_t capacity = 0;  // elements of the block
   int16_t array_count = 0;
   std::array<StorePageEntry, STORE_ARRAY_SLOTS> pages{};
   // Delivered for reads that cannot be served.

@@ -83,8 +83,9 @@ void take_variable_tables(std::span<const uint8_t> names, std::span<const uint8_
   for (int v = 1; v <= n; ++v) {
     const size_t at = static_cast<size_t>(v - 1);
     if (names.size() >= (at + 1) * VARIABLE_NAME_SIZE)
-      WA_VARIABLE_NAMES.set(v, std::string_view(reinterpret_cast<const char*>(names.data()) + at * VARIABLE_NAME_SIZE,
-                                                VARIABLE_NAME_SIZE));
+      WA_VARIABLE_NAMES.set(
+          v, std::string_view(reinterpret_cast<const char*>(names.data()) + at * VARIABLE_NAME_SIZE,
+                              VARIABLE_NAME_SIZE));
     uint64_t bits = 0;
     if (value_size == 8 && codes.size() >= (at + 1) * 8)
       bits = get_le<uint64_t>(codes.data(), at * 8);
@@ -113,8 +114,8 @@ bool fetch_analysis_value(std::span<const uint8_t> vector, int v, double& value)
 int read_cluster_data() {
   const int16_t method = ClusterSpec.method;
   const bool cases = ClusterChoice.objects == OBJECTS_CASES;
-  const bool sums = (method == METHOD_KMEANS && cases) || (method == METHOD_JOINING && !cases) ||
-                    method == METHOD_TWO_WAY;
+  const bool sums =
+      (method == METHOD_KMEANS && cases) || (method == METHOD_JOINING && !cases) || method == METHOD_TWO_WAY;
   const int32_t p = ClusterSpec.selected_variable_count;
   if (sums) clear_running_sums(p);
   Session.analysis_status = STATUS_DONE;
@@ -204,7 +205,8 @@ int transpose_cluster_data() {
   step = 0;
   for (int32_t i = 1; i <= p; ++i) {
     for (int32_t j = 1; j <= n; ++j) {
-      if (i == 1 && WA_SUM_COUNTS.get(std::min(j, MAX_RUNNING_SUM_COLUMNS)) <= 0.0f) return fail(STATUS_EMPTY_CASE);
+      if (i == 1 && WA_SUM_COUNTS.get(std::min(j, MAX_RUNNING_SUM_COLUMNS)) <= 0.0f)
+        return fail(STATUS_EMPTY_CASE);
       if (check_user_break()) return fail(STATUS_INTERRUPTED);
       put_real_element(get_real_element(WA_DATA2, i, j, n, TRANSPOSE_ARRAY), WA_DATA1, i, j, n, DATA_ARRAY);
       update_progress(++step);
@@ -233,7 +235,8 @@ void substitute_missing_by_means() {
   for (int32_t r = 1; r <= rows; ++r) {
     for (int32_t c = 1; c <= columns; ++c) {
       if (get_real_element(WA_DATA1, r, c, columns, DATA_ARRAY) != MISSING_MARK) continue;
-      put_real_element(WA_SUM_MEANS.get(std::min(c, MAX_RUNNING_SUM_COLUMNS)), WA_DATA1, r, c, columns, DATA_ARRAY);
+      put_real_element(WA_SUM_MEANS.get(std::min(c, MAX_RUNNING_SUM_COLUMNS)), WA_DATA1, r, c, columns,
+                       DATA_ARRAY);
       ++count;
       set_text_pos(row, 70);
       show_int(static_cast<int16_t>(std::min<int32_t>(count, INT16_MAX)), 6);

@@ -22,7 +22,8 @@ const std::array<std::string_view, 7> AmalgamationRuleNames = {
 };
 
 std::string_view distance_measure_name(int16_t code) {
-  return code >= 1 && code <= 8 ? DistanceMeasureNames[static_cast<size_t>(code - 1)] : DistanceMeasureNames[0];
+  return code >= 1 && code <= 8 ? DistanceMeasureNames[static_cast<size_t>(code - 1)]
+                                : DistanceMeasureNames[0];
 }
 
 std::string_view amalgamation_rule_name(int16_t code) {

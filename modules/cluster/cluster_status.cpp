@@ -65,10 +65,10 @@ void read_object_case_name(int32_t case_number, FixedText<20>& name) {
   const int32_t position = case_record_position(DataFileLayout, Session.variable_count, case_number);
   std::string bytes(static_cast<size_t>(n), ' ');
   DosError.code = 0;
-  const int32_t got =
-      handle > 0 ? read_file_bytes(handle, position,
-                                   std::span(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()))
-                 : 0;
+  const int32_t got = handle > 0
+                          ? read_file_bytes(handle, position,
+                                            std::span(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()))
+                          : 0;
   if (got != n || DosError.code != 0) {
     DosError.code = 0;
     report_read_error();

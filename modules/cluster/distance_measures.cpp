@@ -247,7 +247,8 @@ int compute_variable_distances() {
         ClusterSpec.object_count += 1;
         if (last) ClusterSpec.valid_cases += 1.0;
         count += 1.0;
-        if (add_observation(sums, count, measure, p, [](int32_t i) { return WA_CASE_VALUES.get(i); }, -1) != 0)
+        if (add_observation(
+                sums, count, measure, p, [](int32_t i) { return WA_CASE_VALUES.get(i); }, -1) != 0)
           return 1;
       }
       if (last) break;

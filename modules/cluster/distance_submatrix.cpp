@@ -109,7 +109,9 @@ int read_distance_submatrix(int unit, int32_t m, int32_t v, int16_t& status) {
   }
   if (progress_box_open()) close_progress_box();
 
-  const auto d = [v](int32_t i, int32_t j) { return get_real_element(WA_DISTANCES, i, j, v, distance_array()); };
+  const auto d = [v](int32_t i, int32_t j) {
+    return get_real_element(WA_DISTANCES, i, j, v, distance_array());
+  };
   const auto set_d = [v](int32_t i, int32_t j, float x) {
     put_real_element(x, WA_DISTANCES, i, j, v, distance_array());
   };

@@ -66,8 +66,8 @@ void put_real_element(float value, const WorkTable& table, int32_t i, int32_t j,
   put_element_bits(std::bit_cast<uint32_t>(value), table, i, j, m, k);
 }
 
-float get_real_difference(const WorkTable& ta, int32_t ia, int32_t ja, int32_t ma, int ka, const WorkTable& tb,
-                          int32_t ib, int32_t jb, int32_t mb, int kb) {
+float get_real_difference(const WorkTable& ta, int32_t ia, int32_t ja, int32_t ma, int ka,
+                          const WorkTable& tb, int32_t ib, int32_t jb, int32_t mb, int kb) {
   const float a = get_real_element(ta, ia, ja, ma, ka);
   const float b = get_real_element(tb, ib, jb, mb, kb);
   return a - b;

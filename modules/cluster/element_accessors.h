@@ -45,8 +45,8 @@ void put_element_bits(uint32_t bits, const WorkTable& table, int32_t i, int32_t 
 float get_real_element(const WorkTable& table, int32_t i, int32_t j, int32_t m, int k);
 void put_real_element(float value, const WorkTable& table, int32_t i, int32_t j, int32_t m, int k);
 // Element a minus element b, and their sum, each read as get_real_element.
-float get_real_difference(const WorkTable& ta, int32_t ia, int32_t ja, int32_t ma, int ka, const WorkTable& tb,
-                          int32_t ib, int32_t jb, int32_t mb, int kb);
+float get_real_difference(const WorkTable& ta, int32_t ia, int32_t ja, int32_t ma, int ka,
+                          const WorkTable& tb, int32_t ib, int32_t jb, int32_t mb, int kb);
 float get_real_sum(const WorkTable& ta, int32_t ia, int32_t ja, int32_t ma, int ka, const WorkTable& tb,
                    int32_t ib, int32_t jb, int32_t mb, int kb);
 // 16-bit elements: in WorkArray two bytes each, in the store one element each.

@@ -86,7 +86,8 @@ int prepare_case_distances() {
   // The data matrix gets its place before the first value is read: the reading
   // stores at most one row past the largest number of cases joined.
   const int32_t limit = ArrayStoreControl.element_limit;
-  ArrayStoreControl.in_memory = fits_in_memory({v * std::min<int64_t>(q, MAX_JOINED_OBJECTS + 1)}, limit) ? 1 : 0;
+  ArrayStoreControl.in_memory =
+      fits_in_memory({v * std::min<int64_t>(q, MAX_JOINED_OBJECTS + 1)}, limit) ? 1 : 0;
   if (read_cluster_data() != 0) {
     show_joining_status_message(Session.analysis_status);
     return 1;
@@ -98,7 +99,8 @@ int prepare_case_distances() {
   }
   // Now that n is known every table gets its place; what the reading left in
   // WorkArray moves to the store when any of them does not fit.
-  const bool fit = ArrayStoreControl.in_memory != 0 && fits_in_memory({v * n, n * n}, limit) && n <= WORK_TREE_ROWS;
+  const bool fit =
+      ArrayStoreControl.in_memory != 0 && fits_in_memory({v * n, n * n}, limit) && n <= WORK_TREE_ROWS;
   if (!fit && ArrayStoreControl.in_memory != 0) {
     ArrayStoreControl.in_memory = 0;
     put_store_array(1, static_cast<int32_t>(v * n), work_table_linear(WA_DATA1));
@@ -162,7 +164,8 @@ int prepare_matrix_distances() {
     if (!define_arrays({packed, v * v, v * v, v * v, TREE_ROW_STORE_STRIDE * v})) return 1;
   }
   int16_t status = STATUS_DONE;
-  if (read_distance_submatrix(MATRIX_INPUT_UNIT, static_cast<int32_t>(m), static_cast<int32_t>(v), status) != 0) {
+  if (read_distance_submatrix(MATRIX_INPUT_UNIT, static_cast<int32_t>(m), static_cast<int32_t>(v), status) !=
+      0) {
     show_joining_status_message(Session.analysis_status);
     return 1;
   }

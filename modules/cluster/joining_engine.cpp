@@ -88,7 +88,8 @@ int16_t step_member_element(int32_t s, int32_t e) {
   return get_short_element(WA_STEP_MEMBERS, s, e, objects(), step_member_array());
 }
 
-float lance_williams_distance(int16_t rule, int32_t na, int32_t nb, int32_t nk, float dka, float dkb, float dab) {
+float lance_williams_distance(int16_t rule, int32_t na, int32_t nb, int32_t nk, float dka, float dkb,
+                              float dab) {
   const int32_t nab = na + nb;
   float alpha_a = 0.5f;
   float alpha_b = 0.5f;
@@ -287,7 +288,8 @@ int join_and_draw_tree() {
     WA_TREE_SCRATCH.set(s, 0.0f);
   }
 
-  show_analysis_status(6, 73, cases ? " Joining cases; now step    0 " : " Joining variables; step    0 ", false);
+  show_analysis_status(6, 73, cases ? " Joining cases; now step    0 " : " Joining variables; step    0 ",
+                       false);
   int16_t inner = 0;
   if (amalgamate_clusters(n, ClusterChoice.amalgamation_rule, Session.panel_cursor_row, inner) != 0) {
     Session.analysis_status = inner == STATUS_INTERRUPTED ? STATUS_INTERRUPTED : STATUS_JOINING_FAILED;
@@ -297,7 +299,8 @@ int join_and_draw_tree() {
   show_analysis_status(6, 73, " Preparing output ", true);
   std::vector<uint8_t> rows(static_cast<size_t>(n) * TREE_ROW_WIDTH);
   for (int32_t r = 1; r <= n; ++r)
-    get_tree_row(r, std::span<uint8_t, TREE_ROW_WIDTH>(rows.data() + (r - 1) * TREE_ROW_WIDTH, TREE_ROW_WIDTH),
+    get_tree_row(r,
+                 std::span<uint8_t, TREE_ROW_WIDTH>(rows.data() + (r - 1) * TREE_ROW_WIDTH, TREE_ROW_WIDTH),
                  tree_row_array());
   draw_tree_lines(rows, n);
   for (int32_t r = 1; r <= n; ++r)

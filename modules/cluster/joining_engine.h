@@ -35,9 +35,9 @@ struct JoiningStepRecord {
   int32_t b = 0;         // higher object index
   int32_t pa = 0;        // positions of the two among the active clusters, pa < pb
   int32_t pb = 0;
-  int16_t steps = 0;          // completed steps
+  int16_t steps = 0;  // completed steps
   int16_t clusters_left = 0;
-  int32_t objects = 0;        // n
+  int32_t objects = 0;  // n
   int16_t rule = 1;
 };
 extern JoiningStepRecord JoiningStep;
@@ -56,7 +56,8 @@ void merge_member_lists();
 void update_linkage_distances();
 // The Lance-Williams value of d(k, A u B) for a rule (codes outside 1 to 7 act
 // as 1), sizes nA, nB of the pair and nk of k, in single precision.
-float lance_williams_distance(int16_t rule, int32_t na, int32_t nb, int32_t nk, float dka, float dkb, float dab);
+float lance_williams_distance(int16_t rule, int32_t na, int32_t nb, int32_t nk, float dka, float dkb,
+                              float dab);
 
 // Member and table helpers for the results.
 int16_t member_list_element(int32_t p, int32_t e);

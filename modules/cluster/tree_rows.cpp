@@ -59,7 +59,8 @@ void build_tree_rows(int32_t n) {
     int32_t kept = 0;
     next[static_cast<size_t>(kept++)] = static_cast<int16_t>(length);
     for (int32_t e = 0; e < listed && kept < TREE_SEQUENCE_SLOTS; ++e)
-      if (columns[static_cast<size_t>(e)] >= length) next[static_cast<size_t>(kept++)] = columns[static_cast<size_t>(e)];
+      if (columns[static_cast<size_t>(e)] >= length)
+        next[static_cast<size_t>(kept++)] = columns[static_cast<size_t>(e)];
     columns = next;
     listed = kept;
   }

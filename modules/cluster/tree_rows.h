@@ -8,11 +8,11 @@
 
 namespace qex {
 
-inline constexpr uint8_t TREE_HORIZONTAL = 0xC4;   // ─
-inline constexpr uint8_t TREE_DOWN_LEFT = 0xBF;    // ┐
+inline constexpr uint8_t TREE_HORIZONTAL = 0xC4;     // ─
+inline constexpr uint8_t TREE_DOWN_LEFT = 0xBF;      // ┐
 inline constexpr uint8_t TREE_UP_HORIZONTAL = 0xC1;  // ┴
-inline constexpr uint8_t TREE_UP_LEFT = 0xD9;      // ┘
-inline constexpr uint8_t TREE_VERTICAL = 0xB3;     // │
+inline constexpr uint8_t TREE_UP_LEFT = 0xD9;        // ┘
+inline constexpr uint8_t TREE_VERTICAL = 0xB3;       // │
 inline constexpr uint8_t TREE_VERTICAL_LEFT = 0xB4;  // ┤
 
 // The n rows from the tree sequence and the object names, built with "." for

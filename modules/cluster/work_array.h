@@ -49,7 +49,7 @@ constexpr uint32_t MEMBER_LISTS = end_of(DISTANCES, 4 * WORK_TABLE_ELEMENTS);
 constexpr uint32_t STEP_MEMBERS = end_of(MEMBER_LISTS, 2 * WORK_TABLE_ELEMENTS);
 constexpr uint32_t TREE_ROWS = end_of(STEP_MEMBERS, 2 * WORK_TABLE_ELEMENTS);
 // Small tables.
-constexpr uint32_t CLUSTER_SIZES = end_of(TREE_ROWS, TREE_ROW_WIDTH * WORK_TREE_ROWS);
+constexpr uint32_t CLUSTER_SIZES = end_of(TREE_ROWS, TREE_ROW_WIDTH* WORK_TREE_ROWS);
 constexpr uint32_t TREE_SEQUENCE = end_of(CLUSTER_SIZES, 2 * (MAX_JOINED_OBJECTS + 2));
 constexpr uint32_t TREE_SCRATCH = end_of(TREE_SEQUENCE, 4 * (TREE_SEQUENCE_SLOTS + 1));
 constexpr uint32_t TREE_COLUMNS = end_of(TREE_SCRATCH, 4 * (TREE_SEQUENCE_SLOTS + 1));
@@ -60,7 +60,7 @@ constexpr uint32_t MATRIX_MEANS = end_of(OBJECT_DEVIATIONS, 8 * MAX_JOINED_OBJEC
 constexpr uint32_t OBJECT_CASES = end_of(MATRIX_MEANS, 8 * MAX_FILE_VARIABLES);
 constexpr uint32_t CASE_NUMBERS = end_of(OBJECT_CASES, 4 * MAX_JOINED_OBJECTS);
 constexpr uint32_t OBJECT_NAMES = end_of(CASE_NUMBERS, 4 * MAX_STORED_OBJECTS);
-constexpr uint32_t SUM_COUNTS = end_of(OBJECT_NAMES, OBJECT_NAME_LENGTH * MAX_JOINED_OBJECTS);
+constexpr uint32_t SUM_COUNTS = end_of(OBJECT_NAMES, OBJECT_NAME_LENGTH* MAX_JOINED_OBJECTS);
 constexpr uint32_t SUM_MEANS = end_of(SUM_COUNTS, 4 * MAX_RUNNING_SUM_COLUMNS);
 constexpr uint32_t SUM_SQUARES = end_of(SUM_MEANS, 4 * MAX_RUNNING_SUM_COLUMNS);
 constexpr uint32_t VARIABLE_MEANS = end_of(SUM_SQUARES, 4 * MAX_RUNNING_SUM_COLUMNS);
@@ -68,7 +68,7 @@ constexpr uint32_t VARIABLE_COUNTS = end_of(VARIABLE_MEANS, 8 * MAX_FILE_VARIABL
 constexpr uint32_t CASE_VALUES = end_of(VARIABLE_COUNTS, 4 * MAX_FILE_VARIABLES);
 constexpr uint32_t SELECTED_VARIABLES = end_of(CASE_VALUES, 8 * MAX_FILE_VARIABLES);
 constexpr uint32_t VARIABLE_NAMES = end_of(SELECTED_VARIABLES, 2 * MAX_FILE_VARIABLES);
-constexpr uint32_t MISSING_CODES = end_of(VARIABLE_NAMES, VARIABLE_NAME_SIZE * MAX_FILE_VARIABLES);
+constexpr uint32_t MISSING_CODES = end_of(VARIABLE_NAMES, VARIABLE_NAME_SIZE* MAX_FILE_VARIABLES);
 constexpr uint32_t POWER_EXPONENTS = end_of(MISSING_CODES, 8 * MAX_FILE_VARIABLES);
 constexpr uint32_t WINDOW_POOL = end_of(POWER_EXPONENTS, 4);
 constexpr uint32_t TOTAL = end_of(WINDOW_POOL, WINDOW_POOL_SIZE);
@@ -186,7 +186,8 @@ inline constexpr WorkVector<float> WA_VARIABLE_COUNTS{work_layout::VARIABLE_COUN
 // The current case's values of the selected variables.
 inline constexpr WorkVector<double> WA_CASE_VALUES{work_layout::CASE_VALUES, MAX_FILE_VARIABLES};
 // The variable list: the selected variables' numbers in list order.
-inline constexpr WorkVector<int16_t> WA_SELECTED_VARIABLES{work_layout::SELECTED_VARIABLES, MAX_FILE_VARIABLES};
+inline constexpr WorkVector<int16_t> WA_SELECTED_VARIABLES{work_layout::SELECTED_VARIABLES,
+                                                           MAX_FILE_VARIABLES};
 // Names and missing-data codes of the input file's variables, by variable
 // number; a code is kept as 8 bytes, a single-precision code in the first 4.
 inline constexpr WorkTexts<VARIABLE_NAME_SIZE> WA_VARIABLE_NAMES{work_layout::VARIABLE_NAMES,

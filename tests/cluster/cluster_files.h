@@ -81,7 +81,8 @@ inline std::string raw_data_file(const RawDataSpec& spec) {
   align_to(f, 512);
   for (size_t c = 0; c < spec.cases.size(); ++c) {
     if (spec.case_name_length > 0)
-      f += text_field(c < spec.case_names.size() ? spec.case_names[c] : "", static_cast<size_t>(spec.case_name_length));
+      f += text_field(c < spec.case_names.size() ? spec.case_names[c] : "",
+                      static_cast<size_t>(spec.case_name_length));
     for (double x : spec.cases[c]) put_value(f, x, s);
   }
   return f;
@@ -114,7 +115,8 @@ inline std::string matrix_file(const MatrixSpec& spec) {
   for (int i = 1; i <= m; ++i) f += text_field("M" + std::to_string(i), 8);
   for (int i = 1; i <= m; ++i) f += std::string("\x06\x03", 2);
   for (int i = 1; i <= m; ++i) put16(f, static_cast<int16_t>(i));
-  for (int i = 1; i <= m; ++i) put_value(f, i <= static_cast<int>(spec.means.size()) ? spec.means[i - 1] : 0.0, s);
+  for (int i = 1; i <= m; ++i)
+    put_value(f, i <= static_cast<int>(spec.means.size()) ? spec.means[i - 1] : 0.0, s);
   align_to(f, 512);
   for (int i = 0; i < m; ++i)
     for (int j = 0; j <= i; ++j) put_value(f, spec.matrix[i][j], s);
@@ -185,7 +187,8 @@ inline void use_matrix(const std::string& name, const std::vector<int16_t>& chos
   ClusterChoice.distance_measure =
       ClusterPanelState.matrix_type == MATRIX_DISSIMILARITY ? MEASURE_FROM_MATRIX : MEASURE_ONE_MINUS_R;
   ClusterSpec.selected_variable_count = static_cast<int16_t>(chosen.size());
-  for (size_t i = 0; i < chosen.size(); ++i) WA_SELECTED_VARIABLES.set(static_cast<int32_t>(i + 1), chosen[i]);
+  for (size_t i = 0; i < chosen.size(); ++i)
+    WA_SELECTED_VARIABLES.set(static_cast<int32_t>(i + 1), chosen[i]);
 }
 
 }  // namespace qex::test

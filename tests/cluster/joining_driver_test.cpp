@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "frame/prompts.h"
-#include "platform/console.h"
-#include "platform/headless_console.h"
 #include "frame/session.h"
 #include "modules/cluster/array_store.h"
 #include "modules/cluster/cluster_data.h"
@@ -19,6 +17,8 @@
 #include "modules/cluster/element_accessors.h"
 #include "modules/cluster/joining_engine.h"
 #include "modules/cluster/work_array.h"
+#include "platform/console.h"
+#include "platform/headless_console.h"
 #include "tests/cluster/cluster_files.h"
 #include "tests/cluster/cluster_fixture.h"
 #include "tests/cluster/reference_fixtures.h"
@@ -43,7 +43,8 @@ class JoiningDriverTest : public test::ClusterTest {
       o.rows.emplace_back(row.begin(), row.end());
     }
     for (int i = 1; i <= n; ++i)
-      for (int j = 1; j < i; ++j) o.lower_triangle.push_back(get_real_element(WA_DISTANCES, i, j, n, distance_array()));
+      for (int j = 1; j < i; ++j)
+        o.lower_triangle.push_back(get_real_element(WA_DISTANCES, i, j, n, distance_array()));
     for (int i = 1; i <= n; ++i) o.means.push_back(WA_OBJECT_MEANS.get(i));
     for (int i = 1; i <= n; ++i) o.deviations.push_back(WA_OBJECT_DEVIATIONS.get(i));
     return o;
@@ -107,7 +108,8 @@ class JoiningDriverTest : public test::ClusterTest {
 std::vector<std::vector<double>> plane_points(int n) {
   // Points on a lattice stretched so that no two distances are equal.
   std::vector<std::vector<double>> cases;
-  for (int i = 0; i < n; ++i) cases.push_back({static_cast<double>(i % 10) * 10 + i * 0.0625, (i / 10) * 7.0 + i * i * 0.001});
+  for (int i = 0; i < n; ++i)
+    cases.push_back({static_cast<double>(i % 10) * 10 + i * 0.0625, (i / 10) * 7.0 + i * i * 0.001});
   return cases;
 }
 
@@ -142,14 +144,16 @@ std::vector<double> spanning_tree_heights(const std::vector<std::vector<double>>
 }
 
 TEST_F(JoiningDriverTest, SevenRulesOnCasesMatchHclustInMemoryAndInTheStore) {
-  const test::JoiningReference ref = test::read_joining_reference(test::reference_path("cluster_rules_cases.txt"));
+  const test::JoiningReference ref =
+      test::read_joining_reference(test::reference_path("cluster_rules_cases.txt"));
   ASSERT_EQ(ref.rules.size(), 7u);
   write_cases(ref.data);
   for (const test::RuleReference& rule : ref.rules) {
     int n = 0;
     uint8_t in_memory = 0;
-    run_both_ways([&] { open_cases(MEASURE_SQUARED_EUCLIDEAN, static_cast<int16_t>(rule.code), OBJECTS_CASES); }, n,
-                  in_memory);
+    run_both_ways(
+        [&] { open_cases(MEASURE_SQUARED_EUCLIDEAN, static_cast<int16_t>(rule.code), OBJECTS_CASES); }, n,
+        in_memory);
     EXPECT_EQ(in_memory, 1);
     ASSERT_EQ(n, 10);
     test::expect_joining_matches(rule, n);
@@ -163,7 +167,8 @@ TEST_F(JoiningDriverTest, SevenRulesOnCasesMatchHclustInMemoryAndInTheStore) {
 }
 
 TEST_F(JoiningDriverTest, SevenRulesOnAStoredMatrixMatchHclustInMemoryAndInTheStore) {
-  const test::JoiningReference ref = test::read_joining_reference(test::reference_path("cluster_rules_matrix.txt"));
+  const test::JoiningReference ref =
+      test::read_joining_reference(test::reference_path("cluster_rules_matrix.txt"));
   test::MatrixSpec spec;
   spec.matrix = ref.input;
   spec.cases = 40;
@@ -195,8 +200,8 @@ TEST_F(JoiningDriverTest, CaseStoreBoundariesFollowTheRealSizesOfTheTables) {
     write_cases(points);
     int n = 0;
     uint8_t in_memory = 0;
-    const test::JoiningOutcome o =
-        run_both_ways([&] { open_cases(MEASURE_SQUARED_EUCLIDEAN, RULE_SINGLE, OBJECTS_CASES); }, n, in_memory);
+    const test::JoiningOutcome o = run_both_ways(
+        [&] { open_cases(MEASURE_SQUARED_EUCLIDEAN, RULE_SINGLE, OBJECTS_CASES); }, n, in_memory);
     EXPECT_EQ(in_memory, cases <= 89 ? 1 : 0);
     ASSERT_EQ(n, cases);
     const std::vector<double> expected = spanning_tree_heights(points);
@@ -213,11 +218,14 @@ TEST_F(JoiningDriverTest, ManyVariablesOfFewCasesFitUpToAHundredVariables) {
     SCOPED_TRACE(variables);
     std::vector<std::vector<double>> cases(6, std::vector<double>(static_cast<size_t>(variables)));
     for (int k = 0; k < variables; ++k)
-      for (int c = 0; c < 6; ++c) cases[static_cast<size_t>(c)][static_cast<size_t>(k)] = (k % 7) * c + (k * k % 11) * 0.25 + c * c * 0.5;
+      for (int c = 0; c < 6; ++c)
+        cases[static_cast<size_t>(c)][static_cast<size_t>(k)] =
+            (k % 7) * c + (k * k % 11) * 0.25 + c * c * 0.5;
     write_cases(cases);
     int n = 0;
     uint8_t in_memory = 0;
-    run_both_ways([&] { open_cases(MEASURE_EUCLIDEAN, RULE_UNWEIGHTED_AVERAGE, OBJECTS_VARIABLES); }, n, in_memory);
+    run_both_ways([&] { open_cases(MEASURE_EUCLIDEAN, RULE_UNWEIGHTED_AVERAGE, OBJECTS_VARIABLES); }, n,
+                  in_memory);
     EXPECT_EQ(in_memory, variables <= 100 ? 1 : 0);
     EXPECT_EQ(n, variables);
     // Variables 1 and 2 (k = 0, 1): sqrt(sum over cases of (v2 - v1)^2).
@@ -239,7 +247,8 @@ TEST_F(JoiningDriverTest, MatrixOfOrder101WithTenChosenVariablesGoesThroughTheSt
   test::MatrixSpec big;
   big.matrix.assign(101, std::vector<double>(101));
   for (int a = 1; a <= 101; ++a)
-    for (int b = 1; b <= 101; ++b) big.matrix[static_cast<size_t>(a - 1)][static_cast<size_t>(b - 1)] = value(a, b);
+    for (int b = 1; b <= 101; ++b)
+      big.matrix[static_cast<size_t>(a - 1)][static_cast<size_t>(b - 1)] = value(a, b);
   test::write_bytes(path("big.qex"), test::matrix_file(big));
   test::MatrixSpec small;
   small.matrix.assign(10, std::vector<double>(10));
@@ -276,7 +285,9 @@ TEST_F(JoiningDriverTest, DoubleMatrixOfOrderHundredIsTooBigForWorkArray) {
   spec.value_size = 8;
   spec.matrix.assign(100, std::vector<double>(100));
   for (int a = 0; a < 100; ++a)
-    for (int b = 0; b < 100; ++b) spec.matrix[static_cast<size_t>(a)][static_cast<size_t>(b)] = a == b ? 0 : std::abs(a - b) + a * b / 4096.0;
+    for (int b = 0; b < 100; ++b)
+      spec.matrix[static_cast<size_t>(a)][static_cast<size_t>(b)] =
+          a == b ? 0 : std::abs(a - b) + a * b / 4096.0;
   test::write_bytes(path("wide.qex"), test::matrix_file(spec));
   test::use_matrix("wide.qex", {1, 2, 50, 99, 100});
   run_joining(66, 0);
@@ -284,7 +295,8 @@ TEST_F(JoiningDriverTest, DoubleMatrixOfOrderHundredIsTooBigForWorkArray) {
   EXPECT_EQ(ArrayStoreControl.in_memory, 0);
   EXPECT_EQ(ArrayStoreControl.access_fault, 0);
   EXPECT_EQ(WA_SCHEDULE.get(1), 1.0f);  // variables 1 and 2
-  EXPECT_EQ(get_real_element(WA_DISTANCES, 5, 4, 5, distance_array()), static_cast<float>(1 + 98 * 99 / 4096.0));
+  EXPECT_EQ(get_real_element(WA_DISTANCES, 5, 4, 5, distance_array()),
+            static_cast<float>(1 + 98 * 99 / 4096.0));
 }
 
 TEST_F(JoiningDriverTest, CorrelationsBecomeOneMinusR) {
@@ -361,8 +373,9 @@ TEST_F(JoiningDriverTest, TooManyCasesAndTooManyVariablesShowTheirMessageLines) 
   run_joining(66, 0);
   EXPECT_EQ(Session.analysis_status, STATUS_TOO_MANY_CASES);
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].substr(0, 81),
-            test::text_field(" Too many rows (cases); the maximum number that can be joined is 300.", 80) + "|");
+  EXPECT_EQ(
+      seen[0].substr(0, 81),
+      test::text_field(" Too many rows (cases); the maximum number that can be joined is 300.", 80) + "|");
   EXPECT_EQ(seen[0].substr(81, 25), "press any key to continue");
   free_scratch_store();
 
@@ -377,7 +390,8 @@ TEST_F(JoiningDriverTest, TooManyCasesAndTooManyVariablesShowTheirMessageLines) 
   run_joining(66, 0);
   EXPECT_EQ(Session.analysis_status, STATUS_TOO_MANY_VARIABLES);
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].substr(0, 81), test::text_field(" Too many variables; the maximum number that can be joined is 300.", 80) + "|");
+  EXPECT_EQ(seen[0].substr(0, 81),
+            test::text_field(" Too many variables; the maximum number that can be joined is 300.", 80) + "|");
   EXPECT_EQ(ClusterSpec.cases_read, 0);  // before any reading
 }
 

@@ -31,8 +31,8 @@ class JoiningEngineTest : public test::ClusterTest {
       WA_SELECTED_VARIABLES.set(i, static_cast<int16_t>(i));
       WA_VARIABLE_NAMES.set(i, "A" + std::to_string(i));
       for (int j = 1; j <= n; ++j)
-        put_real_element(static_cast<float>(d[static_cast<size_t>(i - 1)][static_cast<size_t>(j - 1)]), WA_DISTANCES,
-                         i, j, n, distance_array());
+        put_real_element(static_cast<float>(d[static_cast<size_t>(i - 1)][static_cast<size_t>(j - 1)]),
+                         WA_DISTANCES, i, j, n, distance_array());
     }
   }
   int join(int16_t rule) {
@@ -48,7 +48,8 @@ class JoiningEngineTest : public test::ClusterTest {
 };
 
 TEST_F(JoiningEngineTest, SevenRulesMatchHclustOnADissimilarityMatrix) {
-  const test::JoiningReference ref = test::read_joining_reference(test::reference_path("cluster_rules_matrix.txt"));
+  const test::JoiningReference ref =
+      test::read_joining_reference(test::reference_path("cluster_rules_matrix.txt"));
   ASSERT_EQ(ref.rules.size(), 7u);
   for (const test::RuleReference& rule : ref.rules) {
     load(ref.input);
@@ -80,7 +81,8 @@ TEST_F(JoiningEngineTest, LanceWilliamsCoefficientsOfTheRules) {
   EXPECT_EQ(lance_williams_distance(RULE_UNWEIGHTED_AVERAGE, 1, 3, 1, a, b, c), 8.25f);
   EXPECT_EQ(lance_williams_distance(RULE_WEIGHTED_AVERAGE, 1, 3, 1, a, b, c), 7.5f);
   EXPECT_EQ(lance_williams_distance(RULE_MEDIAN, 1, 3, 1, a, b, c), 6.75f);
-  EXPECT_FLOAT_EQ(lance_williams_distance(RULE_WARD, 1, 1, 1, a, b, c), 2.0f / 3 * a + 2.0f / 3 * b - 1.0f / 3 * c);
+  EXPECT_FLOAT_EQ(lance_williams_distance(RULE_WARD, 1, 1, 1, a, b, c),
+                  2.0f / 3 * a + 2.0f / 3 * b - 1.0f / 3 * c);
   // The centroid's beta of a merged cluster of 100 + 100 objects.
   EXPECT_EQ(lance_williams_distance(RULE_UNWEIGHTED_CENTROID, 100, 100, 5, 0.0f, 0.0f, 1.0f), -0.25f);
   EXPECT_EQ(lance_williams_distance(0, 1, 1, 1, a, b, c), 6.0f);  // unknown codes act as single linkage
@@ -103,10 +105,12 @@ TEST_F(JoiningEngineTest, TreeOfThreeObjectsMeetingAtOneAndTwo) {
     return out;
   };
   const std::string blanks3 = "   ";
-  EXPECT_EQ(row(1), "A1      " + blanks3 + repeat(h, 24) + static_cast<char>(TREE_DOWN_LEFT) + std::string(34, ' '));
-  EXPECT_EQ(row(2), "A2      " + blanks3 + repeat(h, 24) + static_cast<char>(TREE_UP_HORIZONTAL) + repeat(h, 24) +
-                        static_cast<char>(TREE_DOWN_LEFT) + std::string(9, ' '));
-  EXPECT_EQ(row(3), "A3      " + blanks3 + repeat(h, 49) + static_cast<char>(TREE_UP_LEFT) + std::string(9, ' '));
+  EXPECT_EQ(row(1),
+            "A1      " + blanks3 + repeat(h, 24) + static_cast<char>(TREE_DOWN_LEFT) + std::string(34, ' '));
+  EXPECT_EQ(row(2), "A2      " + blanks3 + repeat(h, 24) + static_cast<char>(TREE_UP_HORIZONTAL) +
+                        repeat(h, 24) + static_cast<char>(TREE_DOWN_LEFT) + std::string(9, ' '));
+  EXPECT_EQ(row(3),
+            "A3      " + blanks3 + repeat(h, 49) + static_cast<char>(TREE_UP_LEFT) + std::string(9, ' '));
 }
 
 TEST_F(JoiningEngineTest, TwoObjectsJoinInOneStepWithFullBars) {
@@ -114,10 +118,10 @@ TEST_F(JoiningEngineTest, TwoObjectsJoinInOneStepWithFullBars) {
   ASSERT_EQ(join(RULE_WARD), 0);
   EXPECT_EQ(WA_SCHEDULE.get(1), 4.5f);
   EXPECT_EQ(JoiningStep.steps, 1);
-  EXPECT_EQ(row(1).substr(11, 50), std::string(49, static_cast<char>(TREE_HORIZONTAL)) +
-                                       static_cast<char>(TREE_DOWN_LEFT));
-  EXPECT_EQ(row(2).substr(11, 50), std::string(49, static_cast<char>(TREE_HORIZONTAL)) +
-                                       static_cast<char>(TREE_UP_LEFT));
+  EXPECT_EQ(row(1).substr(11, 50),
+            std::string(49, static_cast<char>(TREE_HORIZONTAL)) + static_cast<char>(TREE_DOWN_LEFT));
+  EXPECT_EQ(row(2).substr(11, 50),
+            std::string(49, static_cast<char>(TREE_HORIZONTAL)) + static_cast<char>(TREE_UP_LEFT));
 }
 
 TEST_F(JoiningEngineTest, ASmallHeightStillGetsOneColumnAndTheLargestFifty) {
@@ -133,12 +137,15 @@ TEST_F(JoiningEngineTest, DrawTreeLinesJoinsLinesAndBars) {
   // A line passing a row that a shorter bar ends on, and one meeting a bar in
   // the last row: "." and "I" become the box characters.
   std::vector<uint8_t> rows(3 * TREE_ROW_WIDTH, ' ');
-  auto set = [&rows](int r, int q, char c) { rows[static_cast<size_t>((r - 1) * TREE_ROW_WIDTH + q - 1)] = static_cast<uint8_t>(c); };
+  auto set = [&rows](int r, int q, char c) {
+    rows[static_cast<size_t>((r - 1) * TREE_ROW_WIDTH + q - 1)] = static_cast<uint8_t>(c);
+  };
   for (int q = 12; q <= 20; ++q) set(1, q, '.');
   set(2, 20, 'I');
   for (int q = 12; q <= 15; ++q) set(2, q, '.');
   set(3, 20, 'I');
-  for (int q = 12; q <= 30; ++q) if (q != 20) set(3, q, '.');
+  for (int q = 12; q <= 30; ++q)
+    if (q != 20) set(3, q, '.');
   draw_tree_lines(rows, 3);
   auto at = [&rows](int r, int q) { return rows[static_cast<size_t>((r - 1) * TREE_ROW_WIDTH + q - 1)]; };
   EXPECT_EQ(at(1, 20), TREE_DOWN_LEFT);

@@ -124,7 +124,8 @@ inline void expect_joining_matches(const RuleReference& ref, int n, double toler
           break;
         }
       }
-      EXPECT_NEAR(coph, ref.cophenetic[static_cast<size_t>(i - 1)][static_cast<size_t>(j - 1)], tolerance * scale)
+      EXPECT_NEAR(coph, ref.cophenetic[static_cast<size_t>(i - 1)][static_cast<size_t>(j - 1)],
+                  tolerance * scale)
           << "objects " << i << " and " << j;
     }
   }
