@@ -138,7 +138,9 @@ int prepare_variable_distances() {
   }
   if (!fit) {
     ArrayStoreControl.in_memory = 0;
-    if (!define_arrays({v * q, v * v, v * v, v * v, TREE_ROW_STORE_STRIDE * v})) return 1;
+    // The first array is never empty: the others keep their numbers.
+    if (!define_arrays({std::max<int64_t>(v * q, 1), v * v, v * v, v * v, TREE_ROW_STORE_STRIDE * v}))
+      return 1;
   }
   if (compute_variable_distances() != 0) {
     show_joining_status_message(Session.analysis_status);

@@ -365,6 +365,33 @@ TEST_F(JoiningDriverTest, IdenticalAndNegativeDistancesJoinAtTheSmallestHeight) 
   EXPECT_EQ(WA_TREE_SEQUENCE.get(8), 0.0f);
 }
 
+TEST_F(JoiningDriverTest, CasesAreNamedByTheirCaseNamesOrNumbers) {
+  // Case 2 is deleted (missing): the names follow the cases joined.
+  test::RawDataSpec spec;
+  spec.cases = {{1, 2}, {-9999, 1}, {4, 4}, {9, 1}};
+  spec.case_name_length = 10;
+  spec.case_names = {"Townsville", "Deleted", "Springfield", "Ely"};
+  test::write_bytes(path("data.qex"), test::raw_data_file(spec));
+  open_cases(MEASURE_EUCLIDEAN, RULE_SINGLE, OBJECTS_CASES);
+  run_joining(66, 0);
+  ASSERT_EQ(Session.analysis_status, STATUS_DONE);
+  EXPECT_EQ(WA_OBJECT_NAMES.get(1).view(), "Townsvil");
+  EXPECT_EQ(WA_OBJECT_NAMES.get(2).view(), "Springfi");
+  EXPECT_EQ(WA_OBJECT_NAMES.get(3).view(), "Ely     ");
+  EXPECT_EQ(WA_OBJECT_CASES.get(2), 3);
+  free_scratch_store();
+
+  spec.case_name_length = 0;
+  spec.cases.resize(20, {5, 5});
+  for (int c = 4; c < 20; ++c) spec.cases[static_cast<size_t>(c)] = {static_cast<double>(c * c), 1.0 * c};
+  test::write_bytes(path("data.qex"), test::raw_data_file(spec));
+  open_cases(MEASURE_EUCLIDEAN, RULE_SINGLE, OBJECTS_CASES);
+  run_joining(66, 0);
+  ASSERT_EQ(Session.analysis_status, STATUS_DONE);
+  EXPECT_EQ(WA_OBJECT_NAMES.get(1).view(), "C:     1");
+  EXPECT_EQ(WA_OBJECT_NAMES.get(16).view(), "C:    17");
+}
+
 TEST_F(JoiningDriverTest, TooManyCasesAndTooManyVariablesShowTheirMessageLines) {
   watch_message_rows();
   write_cases(plane_points(301));
