@@ -1,0 +1,257 @@
+#include "modules/cluster/cluster_data.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "frame/key_reader.h"
+#include "frame/progress_box.h"
+#include "frame/screen_attributes.h"
+#include "frame/session.h"
+#include "frame/video.h"
+#include "modules/cluster/cluster_spec.h"
+#include "modules/cluster/cluster_status.h"
+#include "modules/cluster/element_accessors.h"
+#include "modules/cluster/work_array.h"
+#include "platform/bytes.h"
+#include "services/case_reader.h"
+#include "services/case_vector.h"
+#include "services/case_weight.h"
+#include "services/file_units.h"
+#include "services/number_format.h"
+#include "services/output_channel.h"
+
+namespace qex {
+
+namespace {
+
+constexpr int DATA_ARRAY = 1;
+constexpr int TRANSPOSE_ARRAY = 2;
+
+int fail(int16_t status) {
+  Session.analysis_status = status;
+  if (progress_box_open()) close_progress_box();
+  return 1;
+}
+
+// The analyses whose rows are the variables after the reading: the data are
+// then turned round.
+bool data_transposed() {
+  return (ClusterSpec.method == METHOD_KMEANS && ClusterChoice.objects == OBJECTS_VARIABLES) ||
+         (ClusterSpec.method == METHOD_JOINING && ClusterChoice.objects == OBJECTS_CASES);
+}
+
+void clear_running_sums(int32_t columns) {
+  for (int32_t c = 1; c <= std::min(columns, MAX_RUNNING_SUM_COLUMNS); ++c) {
+    WA_SUM_COUNTS.set(c, 0.0f);
+    WA_SUM_MEANS.set(c, 0.0f);
+    WA_SUM_SQUARES.set(c, 0.0f);
+  }
+}
+
+// The running count, mean and sum of squared deviations of a column, in
+// single precision as they are kept.
+void add_to_running_sums(int32_t c, float x) {
+  if (x == MISSING_MARK || c > MAX_RUNNING_SUM_COLUMNS) return;
+  const float count = WA_SUM_COUNTS.get(c) + 1.0f;
+  const float mean = WA_SUM_MEANS.get(c);
+  const float d = x - mean;
+  const float new_mean = mean + d / count;
+  WA_SUM_COUNTS.set(c, count);
+  WA_SUM_MEANS.set(c, new_mean);
+  WA_SUM_SQUARES.set(c, WA_SUM_SQUARES.get(c) + (x - new_mean) * d);
+}
+
+// Two-way joining keeps its data matrix in WorkArray itself.
+void put_work_data(int32_t index, float x) {
+  uint8_t* base = work_array_bytes();
+  if (base == nullptr || index < 1 || index > WA_DATA1.capacity) {
+    note_access_fault();
+    return;
+  }
+  std::memcpy(base + WA_DATA1.offset + static_cast<uint32_t>(index - 1) * 4, &x, 4);
+}
+
+}  // namespace
+
+void take_variable_tables(std::span<const uint8_t> names, std::span<const uint8_t> codes, int variables,
+                          int value_size) {
+  const int n = std::clamp(variables, 0, static_cast<int>(MAX_FILE_VARIABLES));
+  for (int v = 1; v <= n; ++v) {
+    const size_t at = static_cast<size_t>(v - 1);
+    if (names.size() >= (at + 1) * VARIABLE_NAME_SIZE)
+      WA_VARIABLE_NAMES.set(
+          v, std::string_view(reinterpret_cast<const char*>(names.data()) + at * VARIABLE_NAME_SIZE,
+                              VARIABLE_NAME_SIZE));
+    uint64_t bits = 0;
+    if (value_size == 8 && codes.size() >= (at + 1) * 8)
+      bits = get_le<uint64_t>(codes.data(), at * 8);
+    else if (value_size == 4 && codes.size() >= (at + 1) * 4)
+      bits = get_u32(codes.data(), at * 4);
+    WA_MISSING_CODES.set(v, bits);
+  }
+}
+
+bool fetch_analysis_value(std::span<const uint8_t> vector, int v, double& value) {
+  const uint64_t code = v >= 1 && v <= MAX_FILE_VARIABLES ? WA_MISSING_CODES.get(v) : 0;
+  std::array<uint8_t, 8> bytes{};
+  if (case_value_size() == 8) {
+    fetch_variable_value(bytes, vector, v);
+    const double x = get_f64(bytes.data(), 0);
+    value = x;
+    return std::isnan(x) || x == std::bit_cast<double>(code) || std::fabs(x) > MISSING_MAGNITUDE;
+  }
+  fetch_variable_value(std::span(bytes).first(4), vector, v);
+  const float x = get_f32(bytes.data(), 0);
+  value = std::isnan(x) ? 0.0 : static_cast<double>(x);
+  return std::isnan(x) || x == std::bit_cast<float>(static_cast<uint32_t>(code)) ||
+         std::fabs(x) > static_cast<float>(MISSING_MAGNITUDE);
+}
+
+int read_cluster_data() {
+  const int16_t method = ClusterSpec.method;
+  const bool cases = ClusterChoice.objects == OBJECTS_CASES;
+  const bool sums =
+      (method == METHOD_KMEANS && cases) || (method == METHOD_JOINING && !cases) || method == METHOD_TWO_WAY;
+  const int32_t p = ClusterSpec.selected_variable_count;
+  if (sums) clear_running_sums(p);
+  Session.analysis_status = STATUS_DONE;
+  ClusterSpec.cases_read = 0;
+  ClusterSpec.object_count = 0;
+  ClusterSpec.cases_read_unweighted = 0.0;
+  ClusterSpec.valid_cases = 0.0;
+
+  show_analysis_status(6, 52, " Computing ", true);
+  open_progress_for_cases();
+
+  CaseVector vector;
+  std::array<float, MAX_FILE_VARIABLES> values{};
+  for (int32_t c = 1; c <= Session.case_count; ++c) {
+    const int read = read_next_case(c, vector);
+    if (read == CASE_SKIP) continue;
+    if (read == CASE_FAILED) return fail(STATUS_INTERRUPTED);
+
+    // A weight of 2 or more passes the case ceil(w) times.
+    const double weight = WeightSpec.weight_double;
+    for (double counter = 1.0;; counter += 1.0) {
+      const bool last = !(WeightSpec.on != 0 && weight >= 2.0 && weight > counter);
+      const int32_t objects = ClusterSpec.object_count;
+      if ((method == METHOD_TWO_WAY && (int64_t{objects} + 1) * p > TWO_WAY_POINT_LIMIT) ||
+          (method != METHOD_JOINING && objects > MAX_STORED_OBJECTS - 1))
+        return fail(STATUS_TOO_MANY_POINTS);
+      ClusterSpec.cases_read += 1;
+      if (last) ClusterSpec.cases_read_unweighted += 1.0;
+
+      bool deleted = false;
+      for (int32_t i = 1; i <= p && !deleted; ++i) {
+        double x = 0.0;
+        if (fetch_analysis_value(vector, WA_SELECTED_VARIABLES.get(i), x)) {
+          if (ClusterSpec.missing_data_mode == MISSING_CASEWISE) deleted = true;
+          values[static_cast<size_t>(i - 1)] = MISSING_MARK;
+        } else {
+          values[static_cast<size_t>(i - 1)] = static_cast<float>(x);
+        }
+      }
+      if (!deleted) {
+        for (int32_t i = 1; i <= p; ++i) {
+          const float x = values[static_cast<size_t>(i - 1)];
+          if (method == METHOD_TWO_WAY)
+            put_work_data(objects * p + i, x);
+          else
+            put_real_element(x, WA_DATA1, objects + 1, i, p, DATA_ARRAY);
+          if (sums) add_to_running_sums(i, x);
+        }
+        ClusterSpec.object_count = objects + 1;
+        if (method == METHOD_JOINING && ClusterSpec.object_count > MAX_JOINED_OBJECTS)
+          return fail(STATUS_TOO_MANY_CASES);
+        if (method == METHOD_KMEANS && !cases && ClusterSpec.object_count > MAX_RUNNING_SUM_COLUMNS)
+          return fail(STATUS_TOO_MANY_DIMENSIONS);
+        if (ClusterSpec.object_count <= MAX_STORED_OBJECTS) WA_CASE_NUMBERS.set(ClusterSpec.object_count, c);
+        if (last) ClusterSpec.valid_cases += 1.0;
+      }
+      if (last) break;
+    }
+  }
+  rewind_data_unit();
+  if (progress_box_open()) close_progress_box();
+  if (ClusterSpec.object_count <= 2) return fail(STATUS_TOO_FEW_OBJECTS);
+  return 0;
+}
+
+int transpose_cluster_data() {
+  const int32_t n = ClusterSpec.object_count;
+  const int32_t p = ClusterSpec.selected_variable_count;
+  Session.analysis_status = STATUS_DONE;
+  show_analysis_status(6, 72, " Preparing data for analysis ", false);
+  open_progress_box(n * p);
+  clear_running_sums(n);
+  int32_t step = 0;
+  for (int32_t i = 1; i <= p; ++i) {
+    for (int32_t j = 1; j <= n; ++j) {
+      if (check_user_break()) return fail(STATUS_INTERRUPTED);
+      const float x = get_real_element(WA_DATA1, j, i, p, DATA_ARRAY);
+      put_real_element(x, WA_DATA2, i, j, n, TRANSPOSE_ARRAY);
+      update_progress(++step);
+      add_to_running_sums(j, x);
+    }
+  }
+  if (progress_box_open()) close_progress_box();
+
+  show_analysis_status(6, 72, " Transposing ", false);
+  open_progress_box(n * p);
+  step = 0;
+  for (int32_t i = 1; i <= p; ++i) {
+    for (int32_t j = 1; j <= n; ++j) {
+      if (i == 1 && WA_SUM_COUNTS.get(std::min(j, MAX_RUNNING_SUM_COLUMNS)) <= 0.0f)
+        return fail(STATUS_EMPTY_CASE);
+      if (check_user_break()) return fail(STATUS_INTERRUPTED);
+      put_real_element(get_real_element(WA_DATA2, i, j, n, TRANSPOSE_ARRAY), WA_DATA1, i, j, n, DATA_ARRAY);
+      update_progress(++step);
+    }
+  }
+  if (progress_box_open()) close_progress_box();
+  return 0;
+}
+
+void substitute_missing_by_means() {
+  static constexpr std::string_view HEAD = " Substituting missing data with means; number of ";
+  static constexpr std::string_view TAIL = "substitutions:  ";
+  const int row = Session.panel_cursor_row;
+  blank_columns_at(row, 6, 72);
+  set_attr_highlight();
+  write_text_at(row, 6, static_cast<int>(HEAD.size()), HEAD);
+  put_text(static_cast<int>(TAIL.size()), TAIL);
+  set_attr_normal();
+
+  const int32_t n = ClusterSpec.object_count;
+  const int32_t p = ClusterSpec.selected_variable_count;
+  const bool turned = data_transposed();
+  const int32_t rows = turned ? p : n;
+  const int32_t columns = turned ? n : p;
+  int32_t count = 0;
+  for (int32_t r = 1; r <= rows; ++r) {
+    for (int32_t c = 1; c <= columns; ++c) {
+      if (get_real_element(WA_DATA1, r, c, columns, DATA_ARRAY) != MISSING_MARK) continue;
+      put_real_element(WA_SUM_MEANS.get(std::min(c, MAX_RUNNING_SUM_COLUMNS)), WA_DATA1, r, c, columns,
+                       DATA_ARRAY);
+      ++count;
+      set_text_pos(row, 70);
+      show_int(static_cast<int16_t>(std::min<int32_t>(count, INT16_MAX)), 6);
+    }
+  }
+  if (Session.output_mode > 1) {
+    static constexpr std::string_view LINE = "Overall, xxxxxx missing data values were substituted by means";
+    clear_print_line();
+    put_print_text(1, static_cast<int>(LINE.size()), LINE);
+    int16_t length = 0;
+    int16_t column = 10;
+    emit_long_field(count, 6, length, column, FMT_LINE);
+    print_line();
+    skip_print_lines(1);
+  }
+}
+
+}  // namespace qex

@@ -1,0 +1,293 @@
+#include "modules/cluster/distance_measures.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "frame/key_reader.h"
+#include "frame/progress_box.h"
+#include "frame/session.h"
+#include "modules/cluster/cluster_data.h"
+#include "modules/cluster/cluster_spec.h"
+#include "modules/cluster/cluster_status.h"
+#include "modules/cluster/element_accessors.h"
+#include "modules/cluster/work_array.h"
+#include "services/case_reader.h"
+#include "services/case_vector.h"
+#include "services/case_weight.h"
+#include "services/file_units.h"
+
+namespace qex {
+
+namespace {
+
+constexpr int DATA_ARRAY = 1;
+
+int fail(int16_t status) {
+  Session.analysis_status = status;
+  if (progress_box_open()) close_progress_box();
+  return 1;
+}
+
+// Where the distance sums of a road lie: the lower triangle of the distance
+// matrix, or, for variables in the store, a packed triangle in the member-list
+// array that is spread over the whole matrix at the end.
+struct DistanceSums {
+  int32_t n;
+  bool packed;
+
+  float get(int32_t i, int32_t j) const {
+    if (packed) return get_real_element(WA_DISTANCES, 1, i * (i - 1) / 2 + j, 0, member_list_array());
+    return get_real_element(WA_DISTANCES, i, j, n, distance_array());
+  }
+  void put(int32_t i, int32_t j, float value) const {
+    if (packed) {
+      put_real_element(value, WA_DISTANCES, 1, i * (i - 1) / 2 + j, 0, member_list_array());
+      return;
+    }
+    put_real_element(value, WA_DISTANCES, i, j, n, distance_array());
+  }
+  // The final value into (i, j) and (j, i) of the matrix (packed: once).
+  void put_final(int32_t i, int32_t j, float value) const {
+    put(i, j, value);
+    if (!packed) put_real_element(value, WA_DISTANCES, j, i, n, distance_array());
+  }
+  void spread() const {
+    if (!packed) return;
+    for (int32_t i = 1; i <= n; ++i)
+      for (int32_t j = 1; j <= n; ++j)
+        put_real_element(get(std::max(i, j), std::min(i, j)), WA_DISTANCES, i, j, n, distance_array());
+  }
+};
+
+// One observation of every object: the running means, second moments and the
+// lower triangle of sums.  x(i) gives the observation of object i.  With a
+// progress base of 0 or more each object polls the break keys and advances
+// the progress box.
+template <class Value>
+int add_observation(const DistanceSums& sums, double count, int16_t measure, int16_t p, Value x,
+                    int32_t progress_base) {
+  for (int32_t i = 1; i <= sums.n; ++i) {
+    if (progress_base >= 0) {
+      if (check_user_break()) return fail(STATUS_INTERRUPTED);
+      update_progress(progress_base + i);
+    }
+    const double xi = x(i);
+    const double mean_before = WA_OBJECT_MEANS.get(i);
+    const float d = static_cast<float>(xi - mean_before);
+    const double mean = mean_before + d / count;
+    WA_OBJECT_MEANS.set(i, mean);
+    WA_OBJECT_DEVIATIONS.set(i, WA_OBJECT_DEVIATIONS.get(i) + (xi - mean) * d);
+    for (int32_t j = 1; j <= i; ++j) {
+      const double xj = j == i ? xi : x(j);
+      float value = sums.get(i, j);
+      if (measure == MEASURE_ONE_MINUS_R) {
+        value = static_cast<float>(value + (xj - WA_OBJECT_MEANS.get(j)) * d);
+      } else {
+        accumulate_distance_term(value, static_cast<float>(xi), static_cast<float>(xj), measure, p);
+        if (value == MISSING_MARK) return fail(STATUS_OVERFLOW);
+      }
+      sums.put(i, j, value);
+    }
+  }
+  return 0;
+}
+
+// Standard deviations with divisor N, and each sum turned into its distance.
+int finish_distances(const DistanceSums& sums, double count, int16_t measure, int16_t r) {
+  open_progress_box(sums.n);
+  for (int32_t i = 1; i <= sums.n; ++i) {
+    update_progress(i);
+    const double m2 = WA_OBJECT_DEVIATIONS.get(i);
+    if (m2 <= 0.0 && measure == MEASURE_ONE_MINUS_R) return fail(STATUS_ZERO_VARIANCE);
+    const double sd_i = std::sqrt(m2 / count);
+    WA_OBJECT_DEVIATIONS.set(i, sd_i);
+    for (int32_t j = 1; j <= i; ++j) {
+      float value = sums.get(i, j);
+      switch (measure) {
+        case MEASURE_EUCLIDEAN:
+          value = std::sqrt(value);
+          break;
+        case MEASURE_POWER:
+          value = std::pow(value, 1.0f / static_cast<float>(r));
+          break;
+        case MEASURE_DISAGREEMENT:
+          value = static_cast<float>(value / count);
+          break;
+        case MEASURE_ONE_MINUS_R: {
+          const float share = static_cast<float>(value / count);
+          value = static_cast<float>(1.0 - share / (sd_i * WA_OBJECT_DEVIATIONS.get(j)));
+          break;
+        }
+        default:
+          break;
+      }
+      sums.put_final(i, j, value);
+    }
+  }
+  if (progress_box_open()) close_progress_box();
+  sums.spread();
+  return 0;
+}
+
+// The passes of a case under its weight: ceil(w) for w >= 2, else one.
+bool last_pass(double counter) {
+  return !(WeightSpec.on != 0 && WeightSpec.weight_double >= 2.0 && counter < WeightSpec.weight_double);
+}
+
+}  // namespace
+
+float accumulate_distance_term(float& sum, float x, float y, int16_t measure, int16_t p) {
+  const float diff = x - y;
+  const float a = std::fabs(diff);
+  switch (measure) {
+    case MEASURE_CITY_BLOCK:
+      sum = sum + a;
+      break;
+    case MEASURE_CHEBYCHEV:
+      if (sum < a) sum = a;
+      break;
+    case MEASURE_POWER:
+      sum = a < DISTANCE_POWER_LIMIT ? sum + std::pow(a, static_cast<float>(p)) : MISSING_MARK;
+      break;
+    case MEASURE_DISAGREEMENT:
+      if (x != y) sum = sum + 1.0f;
+      break;
+    default:
+      sum = sum + diff * diff;
+      break;
+  }
+  return sum;
+}
+
+int compute_joining_means() {
+  rewind_data_unit();
+  Session.analysis_status = STATUS_DONE;
+  ClusterSpec.cases_read = 0;
+  ClusterSpec.object_count = 0;
+  ClusterSpec.cases_read_unweighted = 0.0;
+  ClusterSpec.valid_cases = 0.0;
+  show_analysis_status(6, 72, " Reading data & computing means ", true);
+  const int32_t v = ClusterSpec.selected_variable_count;
+  for (int32_t i = 1; i <= v; ++i) {
+    WA_VARIABLE_MEANS.set(i, 0.0);
+    WA_VARIABLE_COUNTS.set(i, 0.0f);
+  }
+  open_progress_for_cases();
+  CaseVector vector;
+  for (int32_t c = 1; c <= Session.case_count; ++c) {
+    const int read = read_next_case(c, vector);
+    if (read == CASE_SKIP) continue;
+    if (read == CASE_FAILED) return fail(STATUS_INTERRUPTED);
+    for (double counter = 1.0;; counter += 1.0) {
+      const bool last = last_pass(counter);
+      ClusterSpec.cases_read += 1;
+      if (last) ClusterSpec.cases_read_unweighted += 1.0;
+      for (int32_t i = 1; i <= v; ++i) {
+        double x = 0.0;
+        if (fetch_analysis_value(vector, WA_SELECTED_VARIABLES.get(i), x)) continue;
+        const float count = WA_VARIABLE_COUNTS.get(i) + 1.0f;
+        WA_VARIABLE_COUNTS.set(i, count);
+        const double mean = WA_VARIABLE_MEANS.get(i);
+        WA_VARIABLE_MEANS.set(i, mean + (x - mean) / count);
+      }
+      ClusterSpec.object_count += 1;
+      if (last) {
+        ClusterSpec.valid_cases += 1.0;
+        break;
+      }
+    }
+  }
+  rewind_data_unit();
+  if (progress_box_open()) close_progress_box();
+  if (ClusterSpec.object_count < 2) return fail(STATUS_TOO_FEW_OBSERVATIONS);
+  return 0;
+}
+
+int compute_variable_distances() {
+  Session.analysis_status = STATUS_DONE;
+  ClusterSpec.cases_read = 0;
+  ClusterSpec.object_count = 0;
+  ClusterSpec.cases_read_unweighted = 0.0;
+  ClusterSpec.valid_cases = 0.0;
+  double count = 0.0;
+  show_analysis_status(6, 73, " Computing matrix ", true);
+
+  const int32_t v = ClusterSpec.selected_variable_count;
+  const int16_t measure = ClusterChoice.distance_measure;
+  const int16_t p = power_exponent_p();
+  const DistanceSums sums{v, ArrayStoreControl.in_memory == 0};
+  for (int32_t i = 1; i <= v; ++i) {
+    WA_OBJECT_MEANS.set(i, 0.0);
+    WA_OBJECT_DEVIATIONS.set(i, 0.0);
+    for (int32_t j = 1; j <= i; ++j) sums.put(i, j, 0.0f);
+  }
+
+  open_progress_for_cases();
+  CaseVector vector;
+  for (int32_t c = 1; c <= Session.case_count; ++c) {
+    const int read = read_next_case(c, vector);
+    if (read == CASE_SKIP) continue;
+    if (read == CASE_FAILED) return fail(STATUS_INTERRUPTED);
+    for (double counter = 1.0;; counter += 1.0) {
+      const bool last = last_pass(counter);
+      ClusterSpec.cases_read += 1;
+      if (last) ClusterSpec.cases_read_unweighted += 1.0;
+      bool complete = true;
+      for (int32_t i = 1; i <= v && complete; ++i) {
+        double x = 0.0;
+        if (fetch_analysis_value(vector, WA_SELECTED_VARIABLES.get(i), x)) {
+          if (ClusterSpec.missing_data_mode == MISSING_MEANS)
+            x = WA_VARIABLE_MEANS.get(i);
+          else
+            complete = false;  // casewise deletion
+        }
+        WA_CASE_VALUES.set(i, x);
+      }
+      if (complete) {
+        ClusterSpec.object_count += 1;
+        if (last) ClusterSpec.valid_cases += 1.0;
+        count += 1.0;
+        if (add_observation(
+                sums, count, measure, p, [](int32_t i) { return WA_CASE_VALUES.get(i); }, -1) != 0)
+          return 1;
+      }
+      if (last) break;
+    }
+  }
+  rewind_data_unit();
+  if (progress_box_open()) close_progress_box();
+  if (count < 2.0) return fail(STATUS_TOO_FEW_OBSERVATIONS);
+  return finish_distances(sums, count, measure, power_exponent_r());
+}
+
+int compute_case_distances() {
+  Session.analysis_status = STATUS_DONE;
+  double count = 0.0;
+  show_analysis_status(6, 73, " Computing matrix ", true);
+
+  const int32_t n = ClusterSpec.object_count;
+  const int32_t v = ClusterSpec.selected_variable_count;
+  const int16_t measure = ClusterChoice.distance_measure;
+  const int16_t p = power_exponent_p();
+  const DistanceSums sums{n, false};
+  for (int32_t i = 1; i <= n; ++i) {
+    if (check_user_break()) return fail(STATUS_INTERRUPTED);
+    WA_OBJECT_MEANS.set(i, 0.0);
+    WA_OBJECT_DEVIATIONS.set(i, 0.0);
+    for (int32_t j = 1; j <= i; ++j) sums.put(i, j, 0.0f);
+  }
+
+  open_progress_box(v * n);
+  for (int32_t k = 1; k <= v; ++k) {
+    count += 1.0;
+    const auto x = [k, n](int32_t i) {
+      return static_cast<double>(get_real_element(WA_DATA1, k, i, n, DATA_ARRAY));
+    };
+    if (add_observation(sums, count, measure, p, x, (k - 1) * n) != 0) return 1;
+  }
+  if (progress_box_open()) close_progress_box();
+  if (count < 2.0) return fail(STATUS_TOO_FEW_OBSERVATIONS);
+  return finish_distances(sums, count, measure, power_exponent_r());
+}
+
+}  // namespace qex

@@ -1,0 +1,76 @@
+#pragma once
+// The element accessors through which all analysis code reaches the large
+// tables of the cluster module: from WorkArray while the tables lie there,
+// else from the arrays of the virtual array store.  Indices count from 1; the
+// element (i, j) of a matrix with row length m has index (i - 1) x m + j.
+//
+// A driver decides where the tables lie from their real sizes before it
+// touches any of them.  While they lie in WorkArray an index past the element
+// limit (or past the table's room) is an error, never a move to the store: the
+// access is refused, counted in access_fault, and the driver reports it.
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "modules/cluster/work_array.h"
+
+namespace qex {
+
+inline constexpr int32_t ELEMENT_LIMIT_DATA = 8000;
+inline constexpr int32_t ELEMENT_LIMIT_MATRIX = 10000;
+// Elements per tree row in the store: 18 hold the row's 70 characters.
+inline constexpr int32_t TREE_ROW_STORE_STRIDE = 72;
+inline constexpr int32_t TREE_ROW_STORE_ELEMENTS = 18;
+
+struct ArrayStoreControlRecord {
+  uint8_t in_memory = 1;
+  // The store arrays of the distance matrix, the member lists, the step member
+  // table and the tree rows.
+  std::array<int16_t, 4> array_numbers{2, 3, 4, 5};
+  int32_t element_limit = ELEMENT_LIMIT_DATA;
+  // Set by an access that no table could serve.
+  uint8_t access_fault = 0;
+  // When above 0, the drivers take it as their element limit (a smaller limit
+  // sends small problems through the store).
+  int32_t forced_limit = 0;
+};
+extern ArrayStoreControlRecord ArrayStoreControl;
+
+// The limit a driver works with: its own, unless one is forced.
+int32_t effective_element_limit(int32_t driver_limit);
+
+// An element's 4 bytes as they lie (for values kept in two elements).
+uint32_t get_element_bits(const WorkTable& table, int32_t i, int32_t j, int32_t m, int k);
+void put_element_bits(uint32_t bits, const WorkTable& table, int32_t i, int32_t j, int32_t m, int k);
+float get_real_element(const WorkTable& table, int32_t i, int32_t j, int32_t m, int k);
+void put_real_element(float value, const WorkTable& table, int32_t i, int32_t j, int32_t m, int k);
+// Element a minus element b, and their sum, each read as get_real_element.
+float get_real_difference(const WorkTable& ta, int32_t ia, int32_t ja, int32_t ma, int ka,
+                          const WorkTable& tb, int32_t ib, int32_t jb, int32_t mb, int kb);
+float get_real_sum(const WorkTable& ta, int32_t ia, int32_t ja, int32_t ma, int ka, const WorkTable& tb,
+                   int32_t ib, int32_t jb, int32_t mb, int kb);
+// 16-bit elements: in WorkArray two bytes each, in the store one element each.
+int16_t get_short_element(const WorkTable& table, int32_t i, int32_t j, int32_t m, int k);
+void put_short_element(int16_t value, const WorkTable& table, int32_t i, int32_t j, int32_t m, int k);
+// Tree row r (from 1), 70 characters.
+void get_tree_row(int32_t r, std::span<uint8_t, TREE_ROW_WIDTH> row, int k);
+void put_tree_row(int32_t r, std::span<const uint8_t, TREE_ROW_WIDTH> row, int k);
+
+// The four store arrays named in ArrayStoreControl.
+inline int distance_array() {
+  return ArrayStoreControl.array_numbers[0];
+}
+inline int member_list_array() {
+  return ArrayStoreControl.array_numbers[1];
+}
+inline int step_member_array() {
+  return ArrayStoreControl.array_numbers[2];
+}
+inline int tree_row_array() {
+  return ArrayStoreControl.array_numbers[3];
+}
+
+// Start values of the record.
+void reset_array_store_control();
+
+}  // namespace qex

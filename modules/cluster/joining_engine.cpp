@@ -1,0 +1,313 @@
+#include "modules/cluster/joining_engine.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "frame/key_reader.h"
+#include "frame/screen_attributes.h"
+#include "frame/session.h"
+#include "frame/video.h"
+#include "modules/cluster/cluster_data.h"
+#include "modules/cluster/cluster_spec.h"
+#include "modules/cluster/cluster_status.h"
+#include "modules/cluster/element_accessors.h"
+#include "modules/cluster/tree_rows.h"
+#include "services/data_file.h"
+#include "services/line_buffer.h"
+#include "services/number_format.h"
+#include "services/output_channel.h"
+
+namespace qex {
+
+JoiningStepRecord JoiningStep;
+
+namespace {
+
+int32_t objects() {
+  return JoiningStep.objects;
+}
+
+float distance(int32_t i, int32_t j) {
+  return get_real_element(WA_DISTANCES, i, j, objects(), distance_array());
+}
+
+void set_distance(int32_t i, int32_t j, float value) {
+  put_real_element(value, WA_DISTANCES, i, j, objects(), distance_array());
+}
+
+void set_member(int32_t p, int32_t e, int16_t value) {
+  put_short_element(value, WA_MEMBER_LISTS, p, e, objects(), member_list_array());
+}
+
+// The slot (from `from` on) whose item is `item`, or 0 when the sequence ends
+// or its slots run out first.
+int32_t find_item(float item, int32_t from) {
+  for (int32_t s = from; s <= TREE_SEQUENCE_SLOTS; ++s) {
+    const float v = WA_TREE_SEQUENCE.get(s);
+    if (v == item) return s;
+    if (v == 0.0f) return 0;
+  }
+  return 0;
+}
+
+void show_step_count(int status_row) {
+  set_attr_highlight();
+  set_text_pos(status_row, 32);
+  show_int(JoiningStep.steps, 3);
+  set_attr_normal();
+}
+
+// The 8-character name of object i.
+FixedText<OBJECT_NAME_LENGTH> object_name(int32_t i, bool cases) {
+  if (!cases) return WA_VARIABLE_NAMES.get(WA_SELECTED_VARIABLES.get(i)).view();
+  const int32_t case_number = WA_OBJECT_CASES.get(i);
+  if (DataFileLayout.case_name_length >= 1 && DataFileLayout.case_name_length <= 20) {
+    FixedText<20> name;
+    read_object_case_name(case_number, name);
+    return name.view().substr(0, OBJECT_NAME_LENGTH);
+  }
+  clear_print_line();
+  put_print_text(1, 2, "C:");
+  int16_t length = 0;
+  int16_t column = 3;
+  emit_long_field(case_number, 6, length, column, FMT_LINE);
+  FixedText<OBJECT_NAME_LENGTH> name(LineBuffer.text(1, OBJECT_NAME_LENGTH));
+  clear_print_line();
+  return name;
+}
+
+}  // namespace
+
+int16_t member_list_element(int32_t p, int32_t e) {
+  return get_short_element(WA_MEMBER_LISTS, p, e, objects(), member_list_array());
+}
+
+int16_t step_member_element(int32_t s, int32_t e) {
+  return get_short_element(WA_STEP_MEMBERS, s, e, objects(), step_member_array());
+}
+
+float lance_williams_distance(int16_t rule, int32_t na, int32_t nb, int32_t nk, float dka, float dkb,
+                              float dab) {
+  const int32_t nab = na + nb;
+  float alpha_a = 0.5f;
+  float alpha_b = 0.5f;
+  float beta = 0.0f;
+  float gamma = 0.0f;
+  switch (rule) {
+    case RULE_COMPLETE:
+      gamma = 0.5f;
+      break;
+    case RULE_UNWEIGHTED_AVERAGE:
+      alpha_a = static_cast<float>(na) / static_cast<float>(nab);
+      alpha_b = static_cast<float>(nb) / static_cast<float>(nab);
+      break;
+    case RULE_WEIGHTED_AVERAGE:
+      break;
+    case RULE_UNWEIGHTED_CENTROID:
+      alpha_a = static_cast<float>(na) / static_cast<float>(nab);
+      alpha_b = static_cast<float>(nb) / static_cast<float>(nab);
+      beta = -static_cast<float>(na * nb) / static_cast<float>(nab * nab);
+      break;
+    case RULE_MEDIAN:
+      beta = -0.25f;
+      break;
+    case RULE_WARD:
+      alpha_a = static_cast<float>(na + nk) / static_cast<float>(nk + nab);
+      alpha_b = static_cast<float>(nb + nk) / static_cast<float>(nk + nab);
+      beta = -static_cast<float>(nk) / static_cast<float>(nk + nab);
+      break;
+    default:  // single linkage
+      gamma = -0.5f;
+      break;
+  }
+  return alpha_a * dka + alpha_b * dkb + beta * dab + gamma * std::fabs(dka - dkb);
+}
+
+void init_amalgamation() {
+  const int32_t n = objects();
+  for (int32_t i = 1; i <= n; ++i) {
+    WA_CLUSTER_SIZES.set(i, 1);
+    set_member(i, 1, 1);
+    set_member(i, 2, static_cast<int16_t>(i));
+    WA_TREE_SEQUENCE.set(i, static_cast<float>(i));
+    WA_TREE_SCRATCH.set(i, 0.0f);
+  }
+  WA_CLUSTER_SIZES.set(SIZE_SLOT_A, 0);
+  WA_CLUSTER_SIZES.set(SIZE_SLOT_B, 0);
+  WA_TREE_SEQUENCE.set(n + 1, 0.0f);
+  WA_TREE_SCRATCH.set(n + 1, 0.0f);
+}
+
+bool find_closest_pair() {
+  const int32_t n = objects();
+  float least = JoiningStep.start_value;
+  int32_t best_i = 0, best_j = 0, best_pi = 0, best_pj = 0;
+  int32_t pos_i = 0;
+  for (int32_t i = 1; i < n; ++i) {
+    if (WA_CLUSTER_SIZES.get(i) <= 0) continue;
+    ++pos_i;
+    int32_t pos_j = pos_i;
+    for (int32_t j = i + 1; j <= n; ++j) {
+      if (WA_CLUSTER_SIZES.get(j) <= 0) continue;
+      ++pos_j;
+      const float d = distance(i, j);
+      if (least > d) {
+        least = d;
+        best_i = i;
+        best_j = j;
+        best_pi = pos_i;
+        best_pj = pos_j;
+      }
+    }
+  }
+  if (best_i == 0) return false;
+  JoiningStep.minimum = least;
+  JoiningStep.a = best_i;
+  JoiningStep.b = best_j;
+  JoiningStep.pa = best_pi;
+  JoiningStep.pb = best_pj;
+  WA_SCHEDULE.set(JoiningStep.steps + 1, least);
+  const int16_t na = WA_CLUSTER_SIZES.get(best_i);
+  const int16_t nb = WA_CLUSTER_SIZES.get(best_j);
+  WA_CLUSTER_SIZES.set(SIZE_SLOT_A, na);
+  WA_CLUSTER_SIZES.set(SIZE_SLOT_B, nb);
+  WA_CLUSTER_SIZES.set(best_i, static_cast<int16_t>(na + nb));
+  WA_CLUSTER_SIZES.set(best_j, 0);
+  return true;
+}
+
+int merge_tree_order() {
+  const int32_t na = WA_CLUSTER_SIZES.get(SIZE_SLOT_A);
+  const int32_t nb = WA_CLUSTER_SIZES.get(SIZE_SLOT_B);
+  const float a_last = static_cast<float>(member_list_element(JoiningStep.pa, na + 1));
+  const float b_first = static_cast<float>(member_list_element(JoiningStep.pb, 2));
+  const int32_t k = find_item(a_last, 1);
+  if (k == 0) return 1;
+  const int32_t kb = find_item(b_first, k + 1);
+  if (kb == 0) return 1;
+  const int32_t b_items = 2 * nb - 1;
+  int32_t end = kb + b_items;
+  while (end <= TREE_SEQUENCE_SLOTS && WA_TREE_SEQUENCE.get(end) != 0.0f) ++end;
+  // The sequence grows by one: the height between A's block and B's block.
+  if (end + 1 > TREE_SEQUENCE_SLOTS) return 1;
+
+  for (int32_t s = 1; s <= k; ++s) WA_TREE_SCRATCH.set(s, WA_TREE_SEQUENCE.get(s));
+  // A height of 0 or less could not be told from the end mark or an object.
+  const float height = JoiningStep.minimum > 0.0f ? JoiningStep.minimum : JOINING_ZERO_DISTANCE;
+  WA_TREE_SCRATCH.set(k + 1, -height);
+  for (int32_t s = k + 1; s < kb; ++s) WA_TREE_SCRATCH.set(s + 2 * nb, WA_TREE_SEQUENCE.get(s));
+  for (int32_t t = 0; t < b_items; ++t) WA_TREE_SCRATCH.set(k + 2 + t, WA_TREE_SEQUENCE.get(kb + t));
+  for (int32_t s = kb + b_items; s < end; ++s) WA_TREE_SCRATCH.set(s + 1, WA_TREE_SEQUENCE.get(s));
+  for (int32_t s = 1; s <= end; ++s) WA_TREE_SEQUENCE.set(s, WA_TREE_SCRATCH.get(s));
+  WA_TREE_SEQUENCE.set(end + 1, 0.0f);
+  WA_TREE_SCRATCH.set(end + 1, 0.0f);
+  return 0;
+}
+
+void merge_member_lists() {
+  const int32_t na = WA_CLUSTER_SIZES.get(SIZE_SLOT_A);
+  const int32_t nb = WA_CLUSTER_SIZES.get(SIZE_SLOT_B);
+  const int32_t pa = JoiningStep.pa;
+  const int32_t pb = JoiningStep.pb;
+  JoiningStep.clusters_left = static_cast<int16_t>(JoiningStep.clusters_left - 1);
+  for (int32_t t = 1; t <= nb; ++t) set_member(pa, na + 1 + t, member_list_element(pb, 1 + t));
+  set_member(pa, 1, static_cast<int16_t>(na + nb));
+  for (int32_t p = pb; p <= JoiningStep.clusters_left; ++p) {
+    const int32_t count = member_list_element(p + 1, 1);
+    for (int32_t e = 1; e <= count + 1; ++e) set_member(p, e, member_list_element(p + 1, e));
+  }
+  JoiningStep.steps = static_cast<int16_t>(JoiningStep.steps + 1);
+  for (int32_t e = 1; e <= na + nb; ++e)
+    put_short_element(member_list_element(pa, e + 1), WA_STEP_MEMBERS, JoiningStep.steps, e, objects(),
+                      step_member_array());
+}
+
+void update_linkage_distances() {
+  const int32_t n = objects();
+  const int32_t a = JoiningStep.a;
+  const int32_t b = JoiningStep.b;
+  const int32_t na = WA_CLUSTER_SIZES.get(SIZE_SLOT_A);
+  const int32_t nb = WA_CLUSTER_SIZES.get(SIZE_SLOT_B);
+  const float dab = distance(a, b);
+  for (int32_t k = 1; k <= n; ++k) {
+    if (k == a || k == b) continue;
+    const int32_t nk = WA_CLUSTER_SIZES.get(k);
+    if (nk <= 0) continue;
+    const float dka = distance(std::min(k, a), std::max(k, a));
+    const float dkb = distance(std::min(k, b), std::max(k, b));
+    set_distance(std::min(k, a), std::max(k, a),
+                 lance_williams_distance(JoiningStep.rule, na, nb, nk, dka, dkb, dab));
+  }
+}
+
+int amalgamate_clusters(int32_t n, int16_t rule, int status_row, int16_t& inner_status) {
+  JoiningStep.start_value = NO_PAIR_DISTANCE;
+  JoiningStep.objects = n;
+  JoiningStep.rule = rule;
+  inner_status = 0;
+  init_amalgamation();
+  JoiningStep.clusters_left = static_cast<int16_t>(n);
+  JoiningStep.steps = 0;
+  while (JoiningStep.clusters_left > 1) {
+    // No pair closer than the start value (distances that are no numbers):
+    // the step fails.
+    if (!find_closest_pair()) return 1;
+    show_step_count(status_row);
+    if (check_user_break()) {
+      inner_status = STATUS_INTERRUPTED;
+      return 1;
+    }
+    if (merge_tree_order() != 0) return 1;
+    merge_member_lists();
+    update_linkage_distances();
+  }
+  build_tree_rows(n);
+  return 0;
+}
+
+int join_and_draw_tree() {
+  const bool cases = ClusterChoice.objects == OBJECTS_CASES;
+  const int32_t n = cases ? ClusterSpec.object_count : ClusterSpec.selected_variable_count;
+  JoiningStep.objects = n;
+  show_analysis_status(6, 73, " Initializing arrays ", true);
+  std::array<uint8_t, TREE_ROW_WIDTH> blank_row{};
+  blank_row.fill(' ');
+  for (int32_t i = 1; i <= n; ++i) {
+    put_tree_row(i, blank_row, tree_row_array());
+    WA_OBJECT_NAMES.set(i, object_name(i, cases).view());
+    for (int32_t e = 1; e <= n; ++e) {
+      set_member(i, e, 0);
+      put_short_element(0, WA_STEP_MEMBERS, i, e, n, step_member_array());
+    }
+  }
+  for (int32_t s = 1; s <= std::min(2 * n, WA_CLUSTER_SIZES.count); ++s) WA_CLUSTER_SIZES.set(s, 0);
+  for (int32_t s = 1; s <= std::min(2 * n, WA_TREE_SEQUENCE.count); ++s) {
+    WA_TREE_SEQUENCE.set(s, 0.0f);
+    WA_TREE_SCRATCH.set(s, 0.0f);
+  }
+
+  show_analysis_status(6, 73, cases ? " Joining cases; now step    0 " : " Joining variables; step    0 ",
+                       false);
+  int16_t inner = 0;
+  if (amalgamate_clusters(n, ClusterChoice.amalgamation_rule, Session.panel_cursor_row, inner) != 0) {
+    Session.analysis_status = inner == STATUS_INTERRUPTED ? STATUS_INTERRUPTED : STATUS_JOINING_FAILED;
+    return 1;
+  }
+
+  show_analysis_status(6, 73, " Preparing output ", true);
+  std::vector<uint8_t> rows(static_cast<size_t>(n) * TREE_ROW_WIDTH);
+  for (int32_t r = 1; r <= n; ++r)
+    get_tree_row(r,
+                 std::span<uint8_t, TREE_ROW_WIDTH>(rows.data() + (r - 1) * TREE_ROW_WIDTH, TREE_ROW_WIDTH),
+                 tree_row_array());
+  draw_tree_lines(rows, n);
+  for (int32_t r = 1; r <= n; ++r)
+    put_tree_row(
+        r, std::span<const uint8_t, TREE_ROW_WIDTH>(rows.data() + (r - 1) * TREE_ROW_WIDTH, TREE_ROW_WIDTH),
+        tree_row_array());
+  return 0;
+}
+
+}  // namespace qex

@@ -1,0 +1,57 @@
+#pragma once
+// The cluster module's tables on a headless console: a fresh WorkArray with
+// the window pool at its top, the module records at their start values, and
+// the scratch store freed after each test.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "frame/dos_primitives.h"
+#include "frame/screen_attributes.h"
+#include "frame/session.h"
+#include "frame/window_stack.h"
+#include "modules/cluster/array_store.h"
+#include "modules/cluster/cluster_spec.h"
+#include "modules/cluster/element_accessors.h"
+#include "modules/cluster/work_array.h"
+#include "platform/dos_memory.h"
+#include "tests/support/headless_fixture.h"
+
+namespace qex::test {
+
+class ClusterTest : public HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    set_default_attributes(false);
+    Session.screen_rows = 25;
+    Session.panel_cursor_row = 16;
+    reset_array_store();
+    reset_array_store_control();
+    reset_cluster_records();
+    ASSERT_EQ(init_cluster_work_array(), 0);
+    init_window_pool(work_array_end());
+  }
+  void TearDown() override {
+    free_scratch_store();
+    if (blocker_ != 0) free_dos_memory(blocker_);
+    HeadlessTest::TearDown();
+  }
+
+  // Takes DOS memory so that the largest free block is `paragraphs` long: the
+  // store then pages through a block of paragraphs x 4 elements.
+  void leave_free_paragraphs(uint16_t paragraphs) {
+    if (blocker_ != 0) free_dos_memory(blocker_);
+    blocker_ = 0;
+    const uint16_t largest = dos_largest_free_paragraphs();
+    ASSERT_GT(largest, paragraphs + 1);
+    blocker_ = alloc_dos_memory(largest - paragraphs - 1);
+    ASSERT_NE(blocker_, 0u);
+    ASSERT_EQ(dos_largest_free_paragraphs(), paragraphs);
+  }
+
+ private:
+  uint32_t blocker_ = 0;
+};
+
+}  // namespace qex::test
