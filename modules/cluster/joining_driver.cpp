@@ -18,6 +18,7 @@
 #include "modules/cluster/joining_engine.h"
 #include "modules/cluster/joining_results.h"
 #include "modules/cluster/work_array.h"
+#include "services/analysis_helpers.h"
 #include "services/data_file.h"
 
 namespace qex {
@@ -28,7 +29,7 @@ constexpr int MESSAGE_INTERNAL_ERROR = 11;
 
 void show_scratch_space_failure() {
   beep_times(1);
-  show_error_text_and_wait(SCRATCH_SPACE_TEXT);
+  show_error_and_wait(SCRATCH_SPACE_TEXT, static_cast<int>(SCRATCH_SPACE_TEXT.size()));
 }
 
 // A table access that no table could serve: the tables were placed wrongly,
@@ -223,13 +224,13 @@ void show_joining_status_message(int16_t status) {
       break;
     }
     default:
-      show_error_text_and_wait(text);
+      show_error_and_wait(text, static_cast<int>(text.size()));
       break;
   }
 }
 
 void run_joining(int16_t pass1, int16_t pass2) {
-  tidy_start_panel();
+  show_selection_box();
   ArrayStoreControl.element_limit = effective_element_limit(ELEMENT_LIMIT_DATA);
   ArrayStoreControl.access_fault = 0;
   ArrayStoreControl.in_memory = 1;

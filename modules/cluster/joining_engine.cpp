@@ -14,6 +14,7 @@
 #include "modules/cluster/cluster_status.h"
 #include "modules/cluster/element_accessors.h"
 #include "modules/cluster/tree_rows.h"
+#include "services/analysis_helpers.h"
 #include "services/data_file.h"
 #include "services/line_buffer.h"
 #include "services/number_format.h"
@@ -65,7 +66,7 @@ FixedText<OBJECT_NAME_LENGTH> object_name(int32_t i, bool cases) {
   const int32_t case_number = WA_OBJECT_CASES.get(i);
   if (DataFileLayout.case_name_length >= 1 && DataFileLayout.case_name_length <= 20) {
     FixedText<20> name;
-    read_object_case_name(case_number, name);
+    read_case_name(case_number, name);
     return name.view().substr(0, OBJECT_NAME_LENGTH);
   }
   clear_print_line();
