@@ -57,6 +57,8 @@ struct SessionSettings {
 
   // The open data file.
   int16_t data_unit = 3;
+  // The module's input as its panel chose it: 2 a stored matrix, else raw data.
+  int16_t input_type = 1;
   int16_t variable_count = 0;
   int32_t case_count = 0;
 

@@ -157,7 +157,10 @@ int write_kind_file(int unit, int kind, const FixedText<40>& name, const FixedTe
   }
   FileKindTable.name = name;
   FileKindTable.header = header;
-  if (kind != FILE_KIND_RECODES) Session.condition_file_name = name;
+  if (kind != FILE_KIND_RECODES) {
+    Session.condition_file_name = name;
+    Session.condition_file_header = header;
+  }
   close_unit(unit);
 
   std::string line(k.keyword);

@@ -97,6 +97,7 @@ TEST_F(ConditionFile, AToolMadeConditionIsCompiledOnLoadAndStoredAsTheFixture) {
   EXPECT_EQ(read_file("saved.s"), test::condition_v1_is_5());
   EXPECT_EQ(SelectionCondition.unsaved, 0);
   EXPECT_EQ(Session.condition_file_name.trimmed(), "saved.s");
+  EXPECT_EQ(Session.condition_file_header.trimmed(), "Tall ones");  // the file in use now
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].substr(0, 61), "\"SELECT\" is SAVED as " + padded("saved.s", 40));
 }
