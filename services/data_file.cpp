@@ -22,6 +22,21 @@ namespace qex {
 
 namespace {
 
+// Matrix, condition and transformation files: their values start after the
+// header records, aligned as the directory gives.
+DataFileLayoutRecord layout_of_other_kind(int16_t value_size, std::span<const int16_t> directory, int n) {
+  DataFileLayoutRecord layout{};
+  layout.value_size = value_size;
+  layout.double_precision = value_size == 8;
+  layout.data_start = align_header_size(directory, n);
+  return layout;
+}
+
+void place_unit_at_data_start(int unit, const DataFileLayoutRecord& layout) {
+  if (unit <= 4) FileUnits.data_starts[static_cast<size_t>(unit - 1)] = layout.data_start;
+  FileUnits.position(unit) = layout.data_start;
+}
+
 enum class Refusal { NOT_FOUND, WRONG_KIND, NOT_STANDARD, TOO_MANY, READ_ERROR, EMPTY };
 
 int last_row() {
@@ -230,13 +245,9 @@ int open_data_file(uint8_t header_only, int row, int col, int unit, int32_t expe
       enable_review_key();
     }
   } else {
-    own = DataFileLayoutRecord{};
-    own.value_size = value_size;
-    own.double_precision = value_size == 8;
-    own.data_start = align_header_size(directory, n);
+    own = layout_of_other_kind(value_size, directory, n);
   }
-  if (unit <= 4) FileUnits.data_starts[static_cast<size_t>(unit - 1)] = own.data_start;
-  FileUnits.position(unit) = own.data_start;
+  place_unit_at_data_start(unit, own);
   return 0;
 }
 
@@ -337,16 +348,8 @@ int create_data_file(int unit, int32_t kind, int32_t cases, int16_t variables, s
   }
 
   DataFileLayoutRecord& own = unit_layout(unit);
-  if (kind == KIND_RAW_DATA) {
-    own = DataFileLayout;
-  } else {
-    own = DataFileLayoutRecord{};
-    own.value_size = value_size;
-    own.double_precision = value_size == 8;
-    own.data_start = align_header_size(directory, n);
-  }
-  if (unit <= 4) FileUnits.data_starts[static_cast<size_t>(unit - 1)] = own.data_start;
-  FileUnits.position(unit) = own.data_start;
+  own = kind == KIND_RAW_DATA ? DataFileLayout : layout_of_other_kind(value_size, directory, n);
+  place_unit_at_data_start(unit, own);
   status = 0;
 
   if (description_length > 0 && Session.report_style > 1 && is_output_open())

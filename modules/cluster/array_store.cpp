@@ -260,13 +260,18 @@ void reset_array_store() {
   g_block_bytes = nullptr;
 }
 
-int read_store_bytes(int handle, uint32_t buffer_linear, int32_t position, int32_t count) {
+namespace {
+
+// Moves count bytes between the scratch file and far memory in chunks.
+int transfer_store_bytes(int handle, uint32_t buffer_linear, int32_t position, int32_t count, bool reading) {
   if (count == 0) return 0;
   if (count < 0 || handle < 0) return 1;
   DosError.code = 0;
   while (count > 0) {
     const int32_t chunk = std::min(count, STORE_TRANSFER_CHUNK);
-    if (read_file_block(handle, position, buffer_linear, chunk) != chunk || DosError.code != 0) {
+    const int32_t moved = reading ? read_file_block(handle, position, buffer_linear, chunk)
+                                  : write_file_block(handle, position, buffer_linear, chunk);
+    if (moved != chunk || DosError.code != 0) {
       DosError.code = 0;
       return 1;
     }
@@ -277,21 +282,14 @@ int read_store_bytes(int handle, uint32_t buffer_linear, int32_t position, int32
   return 0;
 }
 
+}  // namespace
+
+int read_store_bytes(int handle, uint32_t buffer_linear, int32_t position, int32_t count) {
+  return transfer_store_bytes(handle, buffer_linear, position, count, true);
+}
+
 int write_store_bytes(int handle, uint32_t buffer_linear, int32_t position, int32_t count) {
-  if (count == 0) return 0;
-  if (count < 0 || handle < 0) return 1;
-  DosError.code = 0;
-  while (count > 0) {
-    const int32_t chunk = std::min(count, STORE_TRANSFER_CHUNK);
-    if (write_file_block(handle, position, buffer_linear, chunk) != chunk || DosError.code != 0) {
-      DosError.code = 0;
-      return 1;
-    }
-    buffer_linear += static_cast<uint32_t>(chunk);
-    position += chunk;
-    count -= chunk;
-  }
-  return 0;
+  return transfer_store_bytes(handle, buffer_linear, position, count, false);
 }
 
 }  // namespace qex
