@@ -2,7 +2,9 @@
 # Installs the Debian packages the build and the tests need (through sudo
 # when not run as root). Packages already present are left alone.
 set -euo pipefail
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev tmux)
+# clang with its runtime (the sanitizers and libFuzzer: libclang-rt-14-dev) and
+# llvm-symbolizer (llvm-14) for the sanitizer build and the fuzz targets.
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev llvm-14)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,6 +3,7 @@
 #include "services/data_file.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "frame/dos_primitives.h"
@@ -139,12 +140,18 @@ bool record_count_fits_kind(int32_t kind, int32_t n) {
 }
 
 // Whether the info record of a raw-data file holds sizes that can be laid out:
-// no negative area, and a case name of at most 20 characters.
-bool info_sizes_valid(std::span<const uint8_t> info) {
-  const int16_t long_names = static_cast<int16_t>(get_i32(info, INFO_LONG_NAME_SIZE));
+// no negative area, a case name of at most 20 characters, and areas that end
+// where a 32-bit file position still reaches.
+bool info_sizes_valid(std::span<const uint8_t> info, int16_t variables, int16_t value_size) {
+  DataFileLayoutRecord sizes;
+  sizes.value_size = value_size;
+  sizes.long_name_size = static_cast<int16_t>(get_i32(info, INFO_LONG_NAME_SIZE));
+  sizes.value_label_size = get_i32(info, INFO_VALUE_LABEL_SIZE);
+  sizes.long_label_size = get_i32(info, INFO_LONG_LABEL_SIZE);
   const int16_t case_name = static_cast<int16_t>(get_i32(info, INFO_CASE_NAME_LENGTH));
-  return long_names >= 0 && get_i32(info, INFO_VALUE_LABEL_SIZE) >= 0 &&
-         get_i32(info, INFO_LONG_LABEL_SIZE) >= 0 && case_name >= 0 && case_name <= MAX_CASE_NAME_LENGTH;
+  return sizes.long_name_size >= 0 && sizes.value_label_size >= 0 && sizes.long_label_size >= 0 &&
+         case_name >= 0 && case_name <= MAX_CASE_NAME_LENGTH &&
+         raw_data_start(sizes, variables) <= std::numeric_limits<int32_t>::max();
 }
 
 // Reads one header record into the caller's buffer, or steps over it when the
@@ -207,7 +214,7 @@ int open_data_file(uint8_t header_only, int row, int col, int unit, int32_t expe
   DataFileLayoutRecord layout;
   layout.value_size = value_size;
   if (kind == KIND_RAW_DATA) {
-    if (!info_sizes_valid(info)) return fail(Refusal::NOT_STANDARD);
+    if (!info_sizes_valid(info, variables, value_size)) return fail(Refusal::NOT_STANDARD);
     layout_from_info(layout, info, variables);
   }
   std::array<int16_t, MAX_HEADER_RECORDS> expected{};

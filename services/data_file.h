@@ -112,6 +112,9 @@ void layout_to_info(DataFileLayoutRecord& layout, int16_t variables, std::span<u
 // The five flags and five offsets from the sizes and the value size.
 void compute_header_layout(int16_t variables);
 void compute_header_layout(DataFileLayoutRecord& layout, int16_t variables);
+// The data start that the layout's sizes give, computed in 64 bits: a file's
+// areas are laid out only when it fits a 32-bit file position.
+int64_t raw_data_start(const DataFileLayoutRecord& layout, int16_t variables);
 
 // The directory of a new file of the kind: raw data by the layout's label
 // flags (5, 7 or 8 records), matrix 6, condition and transformation 2; for any

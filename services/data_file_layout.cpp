@@ -32,9 +32,9 @@ int32_t round_to_block(int32_t x) {
 }  // namespace
 
 const DataFileKindName* data_file_kind_name(int32_t kind) {
-  const int32_t index = kind + 9877;
-  if (index < 1 || index > 4) return nullptr;
-  return &DataFileKindNames[static_cast<size_t>(index - 1)];
+  // The kind comes from the file: any 32-bit value, tested before it is used as an index.
+  if (kind < KIND_RAW_DATA || kind > KIND_TRANSFORMATION) return nullptr;
+  return &DataFileKindNames[static_cast<size_t>(kind - KIND_RAW_DATA)];
 }
 
 DataFileLayoutRecord& unit_layout(int unit) {
@@ -77,6 +77,18 @@ void compute_header_layout(DataFileLayoutRecord& layout, int16_t variables) {
   layout.value_label_start = layout.long_name_start + layout.long_name_size;
   layout.long_label_start = layout.value_label_start + layout.value_label_size;
   layout.data_start = round_to_block(layout.long_label_start + layout.long_label_size);
+}
+
+int64_t raw_data_start(const DataFileLayoutRecord& layout, int16_t variables) {
+  // Where the header records end depends only on which areas there are.
+  DataFileLayoutRecord head = layout;
+  head.long_name_size = 0;
+  head.value_label_size = layout.value_label_size > 0 ? 1 : 0;
+  head.long_label_size = layout.long_label_size > 0 ? 1 : 0;
+  compute_header_layout(head, variables);
+  const int64_t end = int64_t{head.long_name_start} + layout.long_name_size + layout.value_label_size +
+                      layout.long_label_size;
+  return ((end - 1) / HEADER_ALIGN + 1) * HEADER_ALIGN;
 }
 
 void compute_header_layout(int16_t variables) {

@@ -69,12 +69,30 @@ int16_t labelled_variable(std::span<const int16_t> counts, int16_t variables, in
   return k > 0 ? j : 0;
 }
 
+// A block outside the value-label area cannot be read as labels: it is
+// reported as a failed read.
+bool label_block_readable(int32_t offset, int64_t bytes) {
+  if (in_value_label_area(offset, bytes)) return true;
+  report_read_error();
+  return false;
+}
+
 int data_handle() {
   const int unit = Session.data_unit;
   return is_bad_unit(unit) ? -1 : FileUnits.handle(unit);
 }
 
 }  // namespace
+
+bool in_value_label_area(int32_t offset, int64_t bytes) {
+  return offset >= 0 && bytes >= 0 && int64_t{offset} + bytes <= DataFileLayout.value_label_size;
+}
+
+int64_t long_label_record_length(int32_t table_entry, int16_t long_offset) {
+  if (table_entry < 0 || long_offset < 0) return 0;
+  const int64_t at = int64_t{table_entry} + long_offset;
+  return std::clamp<int64_t>(DataFileLayout.long_label_size - at, 0, LONG_LABEL_RECORD_SIZE);
+}
 
 int read_label_count(int handle, int16_t variable, int16_t& count) {
   const DataFileLayoutRecord& l = DataFileLayout;
@@ -163,6 +181,7 @@ int load_label_blocks(std::span<const int16_t> counts, std::span<const int32_t> 
     ++labelled;
   }
   if (labelled == 0) return 2;
+  if (!label_block_readable(offset_of(offsets, start), sum)) return 1;
   if (read_far_chunks(a.handle, a.buffer, DataFileLayout.value_label_start + offset_of(offsets, start),
                       sum) != 0)
     return 1;
@@ -183,7 +202,7 @@ int find_label_block(int16_t& variable, std::span<const int16_t> counts, std::sp
   // The block must lie whole in the loaded stretch; a file whose offsets do not
   // follow the variable order simply reloads.
   auto cached = [&] {
-    const int32_t from = offset_of(offsets, v) + a.base_adjustment - static_cast<int32_t>(a.buffer);
+    const int64_t from = int64_t{offset_of(offsets, v)} + a.base_adjustment - static_cast<int32_t>(a.buffer);
     return v >= a.first_cached && v < a.first_cached + a.cached_count && from >= 0 &&
            from + block <= a.cached_bytes;
   };
@@ -214,10 +233,10 @@ int find_long_label(int handle, int32_t table_entry, int16_t long_offset, int16_
   text.assign("");
   length = 1;
   const DataFileLayoutRecord& l = DataFileLayout;
-  if (long_offset < 0 || table_entry < 0 || !l.has_long_labels) return 1;
-  const int32_t at = table_entry + long_offset;
-  const int32_t n = std::min<int32_t>(LONG_LABEL_RECORD_SIZE, l.long_label_size - at);
+  if (!l.has_long_labels) return 1;
+  const auto n = static_cast<int32_t>(long_label_record_length(table_entry, long_offset));
   if (n <= static_cast<int32_t>(LONG_LABEL_TEXT)) return 1;
+  const int32_t at = table_entry + long_offset;
   auto& record = LabelAccess.record;
   record.fill(' ');
   if (read_unit_at(handle, l.long_label_start + at, std::span(record).first(static_cast<size_t>(n))) != 0)
@@ -246,6 +265,7 @@ int find_value_label(float& code, FixedText<LABEL_TEXT_SIZE>& label, int16_t var
   int32_t offset = 0;
   if (read_label_offset(handle, v, variables, offset) != 0) return 2;
   const int32_t bytes = int32_t{k} * VALUE_LABEL_ENTRY_SIZE;
+  if (!label_block_readable(offset, bytes)) return 2;
   uint32_t block = 0;
   if (alloc_far_block(bytes, block) != 0) return 2;
   if (read_far_chunks(handle, block, l.value_label_start + offset, bytes) != 0) {

@@ -95,6 +95,15 @@ int read_label_count(int handle, int16_t variable, int16_t& count);
 int read_label_offset(int handle, int16_t variable, int16_t variables, int32_t& offset);
 int read_long_label_entry(int handle, int16_t variable, int16_t variables, int32_t& entry);
 
+// The offsets of the label tables come from the file.  Whether bytes at an
+// offset lie inside the value-label area of the file in use (a block anywhere
+// else is damage, read as a failed read):
+bool in_value_label_area(int32_t offset, int64_t bytes);
+// How many bytes of the long-label record at long_offset in the block that
+// begins table_entry bytes into the long-label area lie inside that area (at
+// most the 45 of a record; 0 for a negative offset).
+int64_t long_label_record_length(int32_t table_entry, int16_t long_offset);
+
 // A length byte from the file, as far as the 40-character text goes.
 inline int16_t clamp_long_length(uint8_t stored) {
   return static_cast<int16_t>(stored > MAX_LONG_TEXT_LENGTH ? MAX_LONG_TEXT_LENGTH : stored);

@@ -164,6 +164,10 @@ int32_t read_review_labels(int16_t variable, std::string_view name, std::span<ui
   int32_t long_entry = -1;
   if (read_label_offset(handle, variable, variables, offset) != 0) return -1;
   if (read_long_label_entry(handle, variable, variables, long_entry) != 0) return -1;
+  if (!in_value_label_area(offset, int64_t{k} * VALUE_LABEL_ENTRY_SIZE)) {
+    report_read_error();
+    return -1;
+  }
   for (int16_t e = 0; e < k; ++e) {
     std::array<uint8_t, VALUE_LABEL_ENTRY_SIZE> entry{};
     if (read_unit_at(handle, l.value_label_start + offset + e * VALUE_LABEL_ENTRY_SIZE, entry) != 0)
@@ -205,10 +209,11 @@ uint8_t hand_over_value(std::span<const uint8_t> area, int32_t i) {
   LineBuffer.col(LINE_LONG_LENGTH) = 0;
   // A long label at offset 0 of the long-label area (the first variable that
   // has long labels) is a long label like any other.
-  if (r.long_table_entry >= 0 && long_offset >= 0 && l.has_long_labels) {
-    const int32_t at = r.long_table_entry + long_offset;
-    const int32_t n = std::min<int32_t>(LONG_LABEL_RECORD_SIZE, l.long_label_size - at);
+  if (l.has_long_labels) {
+    // Both offsets come from the file: the record must begin inside the area.
+    const auto n = static_cast<int32_t>(long_label_record_length(r.long_table_entry, long_offset));
     if (n > LINE_LONG_TEXT - LINE_VALUE) {
+      const int32_t at = r.long_table_entry + long_offset;
       std::span<uint8_t> record = LineBuffer.columns(LINE_VALUE, LONG_LABEL_RECORD_SIZE);
       std::fill(record.begin(), record.end(), ' ');
       if (read_unit_at(data_handle(), l.long_label_start + at, record.first(static_cast<size_t>(n))) != 0)

@@ -372,5 +372,17 @@ TEST_F(CaseNameTest, AShortReadIsReportedAndRewindsTheDataUnit) {
   EXPECT_EQ(DosError.code, 0);
 }
 
+// A header that counts more cases than 32-bit positions reach: the last one is
+// a failed read, never a read at a wrapped-around position.
+TEST_F(CaseNameTest, ACaseBeyondAnyFilePositionIsAFailedRead) {
+  std::string bytes = test::raw_labelled_double();
+  test::poke32(bytes, 8, 0x7FFFFFFF);
+  use_file(bytes);
+  script({KEY_ENTER});
+  EXPECT_EQ(name_of(0x7FFFFFFF), std::string(20, ' '));
+  EXPECT_EQ(backend().beeps, 1);
+  EXPECT_EQ(name_of(1), padded("North", 20));
+}
+
 }  // namespace
 }  // namespace qex

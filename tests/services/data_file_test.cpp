@@ -362,6 +362,7 @@ const Refused kRefusals[] = {
     {"wrong kind", [](std::string& f) { f = test::condition_v1_is_5(); },
      "is not a RAW data file; it is a   SELECT cond.  file."},
     {"unknown kind", [](std::string& f) { test::poke32(f, 4, -1234); }, NOT_STANDARD},
+    {"kind near the largest number", [](std::string& f) { test::poke32(f, 4, 0x7FFFFFF0); }, NOT_STANDARD},
     {"matrix where raw data expected", [](std::string& f) { f = test::matrix_three(); },
      "is not a RAW data file; it is a   M A T R I X   file."},
     {"too many variables", [](std::string& f) { test::poke32(f, 12, 301); },
@@ -379,6 +380,8 @@ const Refused kRefusals[] = {
     {"case names of 21", [](std::string& f) { test::poke32(f, 34 + 12, 21); }, NOT_STANDARD},
     {"negative case-name length", [](std::string& f) { test::poke32(f, 34 + 12, -2); }, NOT_STANDARD},
     {"negative value-label area", [](std::string& f) { test::poke32(f, 34 + 4, -600); }, NOT_STANDARD},
+    // The areas would end beyond a 32-bit file position.
+    {"long-label area of 2 GB", [](std::string& f) { test::poke32(f, 34 + 8, 0x7FFFFFFF); }, NOT_STANDARD},
     // Value labels announced by the info record but no label tables.
     {"labels without their tables", [](std::string& f) { test::poke32(f, 34 + 4, 14); }, NOT_STANDARD},
 };

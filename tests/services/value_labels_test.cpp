@@ -210,6 +210,50 @@ TEST_F(ValueLabels, ABadSharedReferenceIsNoLabels) {
   }
 }
 
+// Offsets from the file that put a block outside the value-label area (42
+// bytes here), or a long label beyond any 32-bit position, are read as a
+// failed read: message 5, never a read of other bytes or a wrapped position.
+TEST_F(ValueLabels, ABlockOutsideTheLabelAreaIsAReadError) {
+  make_raw("lab", kData, kLabels);
+  open_raw("lab.qex");
+  const std::string good = read_file("lab.qex");
+  const size_t d_offset = static_cast<size_t>(DataFileLayout.label_tables_offset + 2 * 4 + 4 * 3);
+  const uint32_t buffer = far_buffer(1000);
+  for (int32_t wild : {30, -14, 0x7FFFFFF0, -0x7FFFFFFF - 1}) {
+    SCOPED_TRACE(wild);
+    std::string bytes = good;
+    test::poke32(bytes, d_offset, wild);
+    write_file("lab.qex", bytes);
+    std::array<int16_t, 4> counts{};
+    std::array<int32_t, 4> offsets{};
+    ASSERT_EQ(open_labels(handle(), 4, counts, offsets, buffer, 1000), 0);
+    int16_t v = 1;
+    EXPECT_EQ(find_label_block(v, counts, offsets), 0);  // A's block is sound
+    script({test::KEY_ENTER});
+    const int beeps = backend().beeps;
+    v = 4;
+    EXPECT_EQ(find_label_block(v, counts, offsets), 2);
+    EXPECT_EQ(backend().beeps, beeps + 1);
+    script({test::KEY_ENTER});
+    float code = 5.0f;
+    FixedText<8> label;
+    EXPECT_EQ(find_value_label(code, label, 4, CODE_TO_LABEL), 2);
+  }
+  // The first labelled variable's block outside the area: no labels can be opened.
+  std::string bytes = good;
+  test::poke32(bytes, d_offset - 12, 0x7FFFFFF0);
+  write_file("lab.qex", bytes);
+  script({test::KEY_ENTER});
+  std::array<int16_t, 4> counts{};
+  std::array<int32_t, 4> offsets{};
+  EXPECT_EQ(open_labels(handle(), 4, counts, offsets, buffer, 1000), 1);
+
+  int16_t length = 0;
+  FixedText<40> text;
+  EXPECT_EQ(find_long_label(handle(), 0x7FFFFFFF, 10, length, text), 1);
+  EXPECT_EQ(length, 1);
+}
+
 TEST_F(ValueLabels, AFileWithoutValueLabelsAnswersEveryLookupWithNone) {
   write_file("plain.qex", test::raw_two_variables());
   open_raw("plain.qex");

@@ -107,6 +107,35 @@ TEST_F(ValueReviewTest, TheChosenValueAndItsLabelsGoToThePrintLine) {
   EXPECT_EQ(review(1), REVIEW_ESCAPED);
 }
 
+// The label offsets come from the file: a long-label block beyond any 32-bit
+// position has no long label, and a value-label block outside its area is a
+// failed read (message 5), not labels read from other bytes.
+TEST_F(ValueReviewTest, OffsetsFromTheFileOutsideTheirAreas) {
+  open_review_file();
+  const std::string good = read_file("rev.qex");
+  const size_t x_offset = static_cast<size_t>(DataFileLayout.label_tables_offset + 2 * 3);
+  const size_t x_long_entry = static_cast<size_t>(DataFileLayout.label_tables_offset + 6 * 3);
+
+  std::string bytes = good;
+  test::poke32(bytes, x_long_entry, 0x7FFFFFFF);
+  write_file("rev.qex", bytes);
+  script({KEY_DOWN, KEY_ENTER});
+  EXPECT_EQ(review(1), REVIEW_CHOSEN | REVIEW_HAS_LABEL);
+  EXPECT_EQ(LineBuffer.text(1, 8), "two     ");
+  EXPECT_EQ(LineBuffer.col(13), 0);
+
+  for (int32_t wild : {-14, 30, 0x7FFFFFF0}) {
+    SCOPED_TRACE(wild);
+    bytes = good;
+    test::poke32(bytes, x_offset, wild);
+    write_file("rev.qex", bytes);
+    const int beeps = backend().beeps;
+    script({KEY_ENTER});
+    EXPECT_EQ(review(1), REVIEW_NO_VALUES);
+    EXPECT_EQ(backend().beeps, beeps + 1);
+  }
+}
+
 TEST_F(ValueReviewTest, SharedLabelsAreListedWithout) {
   open_review_file();
   EXPECT_THROW(review(2), ScriptExhausted);
