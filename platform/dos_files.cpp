@@ -352,6 +352,33 @@ bool dos_file_exists(std::string_view name) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+DosFileIdentity dos_handle_identity(int handle) {
+  DosFileIdentity id;
+  struct stat st;
+  if (handle < 0 || is_printer_device(handle) || ::fstat(handle, &st) != 0) return id;
+  id.device = static_cast<uint64_t>(st.st_dev);
+  id.inode = static_cast<uint64_t>(st.st_ino);
+  id.known = true;
+  return id;
+}
+
+DosFileIdentity dos_name_identity(std::string_view name, bool for_create) {
+  DosFileIdentity id;
+  uint16_t ignored = DOS_OK;
+  const std::string path = dos_host_path(name, for_create, ignored);
+  struct stat st;
+  if (path.empty() || is_printer_device_name(path) || ::stat(path.c_str(), &st) != 0) return id;
+  id.device = static_cast<uint64_t>(st.st_dev);
+  id.inode = static_cast<uint64_t>(st.st_ino);
+  id.known = true;
+  return id;
+}
+
+bool dos_same_file(std::string_view name, int handle) {
+  const DosFileIdentity a = dos_name_identity(name);
+  return a.known && a == dos_handle_identity(handle);
+}
+
 bool dos_reserve(int handle, int64_t size, uint16_t& err) {
   if (is_printer_device(handle)) return true;
   struct stat st;

@@ -117,6 +117,24 @@ bool dos_file_exists(std::string_view name);
 // system cannot allocate ahead, the length is set by writing one byte at size - 1.
 bool dos_reserve(int handle, int64_t size, uint16_t& err);
 
+// A file's identity: the device and inode it lives on.  Two names, or a name
+// and an open handle, are one file when their identities are equal, whatever
+// links or spellings lead to it.
+struct DosFileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool known = false;  // false: no file (or the printer device)
+  bool operator==(const DosFileIdentity&) const = default;
+};
+// Of the file open on the handle.
+DosFileIdentity dos_handle_identity(int handle);
+// Of the file a writer of the name would write (the name used as given, as in
+// dos_create), or with for_create false the file an open of the name would
+// open (the name rules above); unknown when there is none.
+DosFileIdentity dos_name_identity(std::string_view name, bool for_create = true);
+// True when writing the name would write the file open on the handle.
+bool dos_same_file(std::string_view name, int handle);
+
 // Writing a file under a user-chosen name that may already exist (results files,
 // matrix files, added variables) so that the old file survives any failure:
 // dos_begin_replace makes a new temporary ".name.XXXXXX" in the target's directory

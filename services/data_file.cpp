@@ -258,8 +258,6 @@ int open_data_file(uint8_t header_only, int row, int col, int unit, int32_t expe
   return 0;
 }
 
-namespace {
-
 void report_saved_file(std::string_view description, int16_t length, std::string_view name,
                        std::span<const uint8_t> header_text) {
   LineBuffer.blank();
@@ -272,8 +270,6 @@ void report_saved_file(std::string_view description, int16_t length, std::string
   print_line();
   skip_print_lines(1);
 }
-
-}  // namespace
 
 int create_data_file(int unit, int32_t kind, int32_t cases, int16_t variables, std::string_view name,
                      std::string_view description, int16_t description_length, int16_t value_size,

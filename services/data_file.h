@@ -166,4 +166,11 @@ int create_data_file(int unit, int32_t kind, int32_t cases, int16_t variables, s
 
 inline constexpr int16_t OVERWRITE_EXISTING = 999;
 
+// The report lines of a saved file: the description (its first `length`
+// columns), " saved in: " and the name, then the header text and an empty
+// line.  create_data_file prints them when given a description; a writer whose
+// body may still fail prints them itself once the file is complete.
+void report_saved_file(std::string_view description, int16_t length, std::string_view name,
+                       std::span<const uint8_t> header_text);
+
 }  // namespace qex

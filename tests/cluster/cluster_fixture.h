@@ -13,6 +13,7 @@
 #include "modules/cluster/array_store.h"
 #include "modules/cluster/cluster_spec.h"
 #include "modules/cluster/element_accessors.h"
+#include "modules/cluster/joining_driver.h"
 #include "modules/cluster/work_array.h"
 #include "platform/dos_memory.h"
 #include "tests/support/headless_fixture.h"
@@ -36,6 +37,14 @@ class ClusterTest : public HeadlessTest {
     free_scratch_store();
     if (blocker_ != 0) free_dos_memory(blocker_);
     HeadlessTest::TearDown();
+  }
+
+  // Runs the joining; the results menu, when it is reached, is left with Esc.
+  // Keys the test scripted come first; whatever is left over is dropped.
+  void run_joining_then_leave() {
+    script({0x011B});
+    run_joining(66, 0);
+    backend().script.clear();
   }
 
   // Takes DOS memory so that the largest free block is `paragraphs` long: the

@@ -46,7 +46,7 @@ class DistanceMeasuresTest : public test::ClusterTest {
     ClusterSpec.method = METHOD_JOINING;
     ClusterChoice.distance_measure = measure;
     ClusterChoice.objects = objects;
-    run_joining(66, 0);
+    run_joining_then_leave();
   }
   float d(int i, int j) {
     const int n = ClusterChoice.objects == OBJECTS_CASES ? ClusterSpec.object_count
@@ -209,7 +209,7 @@ TEST_F(DistanceMeasuresTest, MissingValuesBecomeTheVariableMeansWhenAsked) {
   ClusterSpec.missing_data_mode = MISSING_MEANS;
   ClusterChoice.distance_measure = MEASURE_CITY_BLOCK;
   ClusterChoice.objects = OBJECTS_VARIABLES;
-  run_joining(66, 0);
+  run_joining_then_leave();
   ASSERT_EQ(Session.analysis_status, STATUS_DONE);
   EXPECT_EQ(WA_VARIABLE_MEANS.get(1), 3.0);
   EXPECT_FLOAT_EQ(d(2, 1), 1 + 1 + 2 + 2);

@@ -56,7 +56,7 @@ class JoiningDriverTest : public test::ClusterTest {
   template <class Setup>
   test::JoiningOutcome run_both_ways(Setup setup, int& n, uint8_t& natural_in_memory) {
     setup();
-    run_joining(66, 0);
+    run_joining_then_leave();
     EXPECT_EQ(Session.analysis_status, STATUS_DONE);
     EXPECT_EQ(ArrayStoreControl.access_fault, 0);
     natural_in_memory = ArrayStoreControl.in_memory;
@@ -69,7 +69,7 @@ class JoiningDriverTest : public test::ClusterTest {
     leave_free_paragraphs(12);
     ArrayStoreControl.forced_limit = 1;
     setup();
-    run_joining(66, 0);
+    run_joining_then_leave();
     EXPECT_EQ(Session.analysis_status, STATUS_DONE);
     EXPECT_EQ(ArrayStoreControl.access_fault, 0);
     EXPECT_EQ(ArrayStoreControl.in_memory, 0);
@@ -259,7 +259,7 @@ TEST_F(JoiningDriverTest, MatrixOfOrder101WithTenChosenVariablesGoesThroughTheSt
   for (int16_t rule = RULE_SINGLE; rule <= RULE_WARD; ++rule) {
     test::use_matrix("small.qex", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     ClusterChoice.amalgamation_rule = rule;
-    run_joining(66, 0);
+    run_joining_then_leave();
     ASSERT_EQ(Session.analysis_status, STATUS_DONE);
     EXPECT_EQ(ArrayStoreControl.in_memory, 1);
     const std::vector<float> heights = outcome(10).heights;
@@ -268,7 +268,7 @@ TEST_F(JoiningDriverTest, MatrixOfOrder101WithTenChosenVariablesGoesThroughTheSt
 
     test::use_matrix("big.qex", chosen);
     ClusterChoice.amalgamation_rule = rule;
-    run_joining(66, 0);
+    run_joining_then_leave();
     ASSERT_EQ(Session.analysis_status, STATUS_DONE);
     EXPECT_EQ(ArrayStoreControl.in_memory, 0);
     EXPECT_EQ(ArrayStoreControl.access_fault, 0);
@@ -290,7 +290,7 @@ TEST_F(JoiningDriverTest, DoubleMatrixOfOrderHundredIsTooBigForWorkArray) {
           a == b ? 0 : std::abs(a - b) + a * b / 4096.0;
   test::write_bytes(path("wide.qex"), test::matrix_file(spec));
   test::use_matrix("wide.qex", {1, 2, 50, 99, 100});
-  run_joining(66, 0);
+  run_joining_then_leave();
   EXPECT_EQ(Session.analysis_status, STATUS_DONE);
   EXPECT_EQ(ArrayStoreControl.in_memory, 0);
   EXPECT_EQ(ArrayStoreControl.access_fault, 0);
@@ -307,7 +307,7 @@ TEST_F(JoiningDriverTest, CorrelationsBecomeOneMinusR) {
   test::write_bytes(path("cor.qex"), test::matrix_file(spec));
   test::use_matrix("cor.qex", {3, 1, 2});
   ClusterChoice.amalgamation_rule = RULE_COMPLETE;
-  run_joining(66, 0);
+  run_joining_then_leave();
   ASSERT_EQ(Session.analysis_status, STATUS_DONE);
   EXPECT_FLOAT_EQ(get_real_element(WA_DISTANCES, 3, 2, 3, distance_array()), 1.0f - 0.8f);
   EXPECT_FLOAT_EQ(get_real_element(WA_DISTANCES, 2, 1, 3, distance_array()), 1.0f - 0.1f);
@@ -326,7 +326,7 @@ TEST_F(JoiningDriverTest, AZeroDiagonalOfACorrelationMatrixEndsWithTheZeroVarian
   test::write_bytes(path("cor.qex"), test::matrix_file(spec));
   test::use_matrix("cor.qex", {1, 2, 3});
   script({KEY_ENTER});
-  run_joining(66, 0);
+  run_joining_then_leave();
   EXPECT_EQ(Session.analysis_status, STATUS_ZERO_VARIANCE);
 }
 
@@ -338,7 +338,7 @@ TEST_F(JoiningDriverTest, AMatrixFileShorterThanItsOrderIsNeverRead) {
   test::write_bytes(path("short.qex"), bytes);
   test::use_matrix("short.qex", {1, 2, 3});
   script({KEY_ENTER});
-  run_joining(66, 0);
+  run_joining_then_leave();
   EXPECT_NE(ClusterSpec.object_count, spec.cases);
   EXPECT_EQ(WA_SCHEDULE.get(1), 0.0f);
   EXPECT_GE(backend().beeps, 1);
@@ -350,7 +350,7 @@ TEST_F(JoiningDriverTest, IdenticalAndNegativeDistancesJoinAtTheSmallestHeight) 
   test::write_bytes(path("zeros.qex"), test::matrix_file(spec));
   test::use_matrix("zeros.qex", {1, 2, 3, 4});
   ClusterChoice.amalgamation_rule = RULE_SINGLE;
-  run_joining(66, 0);
+  run_joining_then_leave();
   ASSERT_EQ(Session.analysis_status, STATUS_DONE);
   EXPECT_EQ(get_real_element(WA_DISTANCES, 2, 1, 4, distance_array()), JOINING_ZERO_DISTANCE);
   EXPECT_EQ(get_real_element(WA_DISTANCES, 3, 2, 4, distance_array()), JOINING_ZERO_DISTANCE);
@@ -373,7 +373,7 @@ TEST_F(JoiningDriverTest, CasesAreNamedByTheirCaseNamesOrNumbers) {
   spec.case_names = {"Townsville", "Deleted", "Springfield", "Ely"};
   test::write_bytes(path("data.qex"), test::raw_data_file(spec));
   open_cases(MEASURE_EUCLIDEAN, RULE_SINGLE, OBJECTS_CASES);
-  run_joining(66, 0);
+  run_joining_then_leave();
   ASSERT_EQ(Session.analysis_status, STATUS_DONE);
   EXPECT_EQ(WA_OBJECT_NAMES.get(1).view(), "Townsvil");
   EXPECT_EQ(WA_OBJECT_NAMES.get(2).view(), "Springfi");
@@ -386,7 +386,7 @@ TEST_F(JoiningDriverTest, CasesAreNamedByTheirCaseNamesOrNumbers) {
   for (int c = 4; c < 20; ++c) spec.cases[static_cast<size_t>(c)] = {static_cast<double>(c * c), 1.0 * c};
   test::write_bytes(path("data.qex"), test::raw_data_file(spec));
   open_cases(MEASURE_EUCLIDEAN, RULE_SINGLE, OBJECTS_CASES);
-  run_joining(66, 0);
+  run_joining_then_leave();
   ASSERT_EQ(Session.analysis_status, STATUS_DONE);
   EXPECT_EQ(WA_OBJECT_NAMES.get(1).view(), "C:     1");
   EXPECT_EQ(WA_OBJECT_NAMES.get(16).view(), "C:    17");
@@ -397,7 +397,7 @@ TEST_F(JoiningDriverTest, TooManyCasesAndTooManyVariablesShowTheirMessageLines) 
   write_cases(plane_points(301));
   open_cases(MEASURE_EUCLIDEAN, RULE_SINGLE, OBJECTS_CASES);
   script({KEY_ENTER});
-  run_joining(66, 0);
+  run_joining_then_leave();
   EXPECT_EQ(Session.analysis_status, STATUS_TOO_MANY_CASES);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(
@@ -414,7 +414,7 @@ TEST_F(JoiningDriverTest, TooManyCasesAndTooManyVariablesShowTheirMessageLines) 
   ClusterSpec.cases_read = 0;
   seen.clear();
   script({KEY_ENTER});
-  run_joining(66, 0);
+  run_joining_then_leave();
   EXPECT_EQ(Session.analysis_status, STATUS_TOO_MANY_VARIABLES);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].substr(0, 81),

@@ -373,5 +373,26 @@ TEST_F(DosFiles, ReplaceTouchesTheTargetOnlyOnCommit) {
   EXPECT_EQ(err, DOS_ACCESS_DENIED);
 }
 
+// One file under two names, a name that differs in case only, another file,
+// no file: the identity tells them apart as a write of the name would.
+TEST_F(DosFiles, SameFileFollowsLinksButNotOtherSpellings) {
+  put("data.qex", "data");
+  put("other.qex", "data");
+  ASSERT_EQ(::link(at("data.qex").c_str(), at("alias.qex").c_str()), 0);
+  uint16_t err = DOS_OK;
+  const int fd = dos_open(at("data.qex"), DOS_OPEN_READ, err);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(dos_same_file(at("data.qex  "), fd));
+  EXPECT_TRUE(dos_same_file(at("alias.qex"), fd));
+  EXPECT_FALSE(dos_same_file(at("other.qex"), fd));
+  EXPECT_FALSE(dos_same_file(at("missing.qex"), fd));
+  // A write of DATA.QEX makes a file of its own; an open of it finds data.qex.
+  EXPECT_FALSE(dos_same_file(at("DATA.QEX"), fd));
+  EXPECT_EQ(dos_name_identity(at("DATA.QEX"), false), dos_handle_identity(fd));
+  EXPECT_FALSE(dos_handle_identity(-1).known);
+  EXPECT_FALSE(dos_same_file(at("data.qex"), -1));
+  dos_close(fd, err);
+}
+
 }  // namespace
 }  // namespace qex
