@@ -1,12 +1,638 @@
 #include "modules/cluster/kmeans_results.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "frame/key_reader.h"
+#include "frame/menu_driver.h"
+#include "frame/prompts.h"
+#include "frame/screen_attributes.h"
+#include "frame/session.h"
+#include "frame/value_entry.h"
+#include "frame/video.h"
+#include "modules/cluster/array_store.h"
+#include "modules/cluster/cluster_spec.h"
+#include "modules/cluster/cluster_status.h"
+#include "modules/cluster/element_accessors.h"
+#include "modules/cluster/f_distribution.h"
+#include "modules/cluster/joining_driver.h"
+#include "modules/cluster/work_array.h"
+#include "services/analysis_helpers.h"
+#include "services/data_file.h"
+#include "services/data_file_dialogs.h"
+#include "services/number_format.h"
+#include "services/output_channel.h"
+#include "services/report_headings.h"
+#include "services/results_sheet.h"
+
 namespace qex {
 
-// The results screen is not built yet: the solution stays as the driver left
-// it (KMeansSolution and the data and centre arrays) for whoever reads it.
-int16_t show_kmeans_results(int16_t iterations) {
-  (void)iterations;
+ClusterResultsBufferRecord ClusterResultsBuffer;
+KMeansResultsStateRecord KMeansResultsState;
+
+namespace {
+
+constexpr int DATA_ARRAY = 1;
+constexpr int CENTRE_ARRAY = 2;
+constexpr int MEAN_ARRAY = 3;
+constexpr int DEVIATION_ARRAY = 4;
+// In memory the cluster means and deviations (at most 50 clusters of 50
+// dimensions) share the distance table's room, which k-means leaves unused.
+constexpr int32_t MEMORY_CLUSTER_TABLE = MAX_KMEANS_CLUSTERS * KMEANS_MEMORY_DIMENSIONS;
+constexpr WorkTable WA_CLUSTER_MEANS{work_layout::DISTANCES, MEMORY_CLUSTER_TABLE};
+constexpr WorkTable WA_CLUSTER_DEVIATIONS{work_layout::DISTANCES + 4 * MEMORY_CLUSTER_TABLE,
+                                          MEMORY_CLUSTER_TABLE};
+constexpr uint32_t MISSING_BITS = 0xFFFFFFFFu;
+constexpr int STATUS_ROW = 12;
+constexpr int MENU_ROW = 16;
+constexpr int16_t TABLE_KIND = 1;
+constexpr int16_t NUMBER_WIDTH = 8;
+constexpr int16_t CELL_WIDTH = 10;
+constexpr int16_t ROWS_WANTED = 16;
+
+enum Item { ITEM_ANOVA = 1, ITEM_MEANS, ITEM_GRAPH, ITEM_STATISTICS, ITEM_MEMBERS, ITEM_SAVE };
+
+// What the tables share: who the objects and dimensions are.
+struct Layout {
+  bool cases = true;  // cases clustered
+  int32_t objects = 0;
+  int32_t dimensions = 0;
+  int16_t k = 0;
+  int16_t variables = 0;
+};
+
+Layout current_layout() {
+  Layout l;
+  l.cases = ClusterChoice.objects == OBJECTS_CASES;
+  l.objects = KMeansSolution.objects;
+  l.dimensions = KMeansSolution.dimensions;
+  l.k = KMeansSolution.clusters;
+  l.variables = ClusterSpec.selected_variable_count;
+  return l;
+}
+
+std::string padded(std::string s, size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+std::string right_justified(int32_t value, size_t width) {
+  std::string s = std::to_string(value);
+  return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+}
+
+void put_text_into(std::span<uint8_t> area, size_t offset, size_t length, std::string_view text) {
+  for (size_t i = 0; i < length && offset + i < area.size(); ++i)
+    area[offset + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : ' ';
+}
+
+void set_title(int line, std::string_view text) {
+  put_text_into(ClusterResultsBuffer.titles, static_cast<size_t>((line - 1) * RESULTS_TITLE_LENGTH),
+                RESULTS_TITLE_LENGTH, text);
+}
+
+void set_heading(std::span<uint8_t> table, int column, std::string_view text) {
+  put_text_into(table, static_cast<size_t>((column - 1) * RESULTS_NAME_LENGTH), RESULTS_NAME_LENGTH, text);
+}
+
+void set_matrix_type_texts(std::string_view first, std::string_view third) {
+  Session.matrix_type_texts[0].assign(first);
+  Session.matrix_type_texts[2].assign(third);
+}
+
+void set_cell(int32_t leading, int32_t row, int32_t column, float value) {
+  ClusterResultsBuffer.cells[static_cast<size_t>((column - 1) * leading + row - 1)] = value;
+}
+
+void set_missing_cell(int32_t leading, int32_t row, int32_t column) {
+  set_cell(leading, row, column, std::bit_cast<float>(MISSING_BITS));
+}
+
+const WorkTable& table_of(int array) {
+  switch (array) {
+    case DATA_ARRAY:
+      return WA_DATA1;
+    case CENTRE_ARRAY:
+      return WA_DATA2;
+    case MEAN_ARRAY:
+      return WA_CLUSTER_MEANS;
+    default:
+      return WA_CLUSTER_DEVIATIONS;
+  }
+}
+
+float element(int array, int32_t i, int32_t j, int32_t d) {
+  return get_real_element(table_of(array), i, j, d, array);
+}
+
+void put_element(float value, int array, int32_t i, int32_t j, int32_t d) {
+  put_real_element(value, table_of(array), i, j, d, array);
+}
+
+int16_t cluster_of(int32_t i) {
+  return KMeansSolution.ic1[static_cast<size_t>(i - 1)];
+}
+
+// The run time's real power in single precision, as the distances are kept.
+float power(float base, float exponent) {
+  static_assert(std::is_same_v<decltype(std::pow(base, exponent)), float>);
+  return std::pow(base, exponent);
+}
+
+// Rows 24 and 25 blanked.
+void clear_message_rows() {
+  set_text_pos(24, 1);
+  blank_rows_here(2);
+}
+
+void show_status(std::string_view text, bool dots) {
+  blank_columns_at(STATUS_ROW, 6, 72);
+  set_attr_highlight();
+  write_text_at(STATUS_ROW, 6, static_cast<int>(text.size()), text);
+  if (dots) show_busy_dots();
+  set_attr_normal();
+}
+
+// Row labels of the tables whose rows are dimensions, for the first `rows`
+// dimensions; the label text length and width come back.
+void label_dimension_rows(const Layout& l, int32_t rows, int16_t& label_length, int16_t& label_width) {
+  auto& labels = ClusterResultsBuffer.row_labels;
+  std::fill(labels.begin(), labels.end(), ' ');
+  const bool names = !l.cases && DataFileLayout.has_case_names != 0 && DataFileLayout.case_name_length >= 1 &&
+                     DataFileLayout.case_name_length <= MAX_CASE_NAME_LENGTH && rows <= MAX_CASE_NAME_ROWS;
+  if (l.cases)
+    set_matrix_type_texts("", "Variable");
+  else
+    set_matrix_type_texts("Case    ", "Number  ");
+  label_length = names ? RESULTS_LABEL_LENGTH : RESULTS_NAME_LENGTH;
+  label_width = static_cast<int16_t>(names ? DataFileLayout.case_name_length + 2 : 10);
+  for (int32_t j = 1; j <= rows; ++j) {
+    const size_t at = static_cast<size_t>((j - 1) * label_length);
+    if (l.cases) {
+      const int16_t v = WA_SELECTED_VARIABLES.get(j);
+      put_text_into(labels, at, RESULTS_NAME_LENGTH, WA_VARIABLE_NAMES.get(v).view());
+    } else if (names) {
+      FixedText<MAX_CASE_NAME_LENGTH> name;
+      read_case_name(WA_CASE_NUMBERS.get(j), name);
+      put_text_into(labels, at, RESULTS_LABEL_LENGTH, name.view());
+    } else {
+      put_text_into(labels, at, RESULTS_NAME_LENGTH, "C:" + std::to_string(WA_CASE_NUMBERS.get(j)));
+    }
+  }
+}
+
+void blank_headings() {
+  std::fill(ClusterResultsBuffer.headings1.begin(), ClusterResultsBuffer.headings1.end(), ' ');
+  std::fill(ClusterResultsBuffer.headings2.begin(), ClusterResultsBuffer.headings2.end(), ' ');
+}
+
+// Hands a table of the buffer to the results viewer.
+void show_table(int16_t leading, int16_t second, int16_t rows, int16_t columns, int16_t columns_wanted,
+                int16_t label_width, int16_t title_length, int16_t label_length, uint16_t options) {
+  ClusterResultsBufferRecord& b = ClusterResultsBuffer;
+  if (KMeansResultsState.batch != 0) options |= SHEET_AUTO_PRINT;
+  int16_t key = 0, row = 1, column = 1;
+  show_results_sheet(
+      std::span<uint8_t>(reinterpret_cast<uint8_t*>(b.cells.data()), b.cells.size() * sizeof(float)),
+      b.cell_texts, b.formats, b.headings1, b.headings2, b.row_labels, b.titles, leading, second, rows,
+      columns, ROWS_WANTED, columns_wanted, label_width, CELL_WIDTH, title_length, TABLE_KIND,
+      Session.output_mode, label_length, NUMBER_WIDTH, RESULTS_NAME_LENGTH, options, 0, nullptr, nullptr,
+      nullptr, key, row, column);
+}
+
+// The first pass: the store's arrays for the results, the cluster counts, the
+// running means and deviations, every object's distance from its centre.
+// 1 when the store cannot hold the arrays.
+int compute_cluster_statistics(const Layout& l) {
+  ClusterResultsBufferRecord& b = ClusterResultsBuffer;
+  const int32_t d = l.dimensions;
+  if (ArrayStoreControl.in_memory == 0 &&
+      define_store_arrays({l.objects * d, d * l.k, d * l.k, d * l.k, 0, 0, 0, 0, 0}) == 1) {
+    beep_times(1);
+    show_error_and_wait(SCRATCH_SPACE_TEXT, static_cast<int>(SCRATCH_SPACE_TEXT.size()));
+    return 1;
+  }
+  b.counts.fill(0.0f);
+  for (int16_t g = 1; g <= l.k; ++g)
+    for (int32_t j = 1; j <= d; ++j) {
+      put_element(0.0f, MEAN_ARRAY, g, j, d);
+      put_element(0.0f, DEVIATION_ARRAY, g, j, d);
+    }
+  for (int32_t i = 1; i <= l.objects; ++i) {
+    b.distances[static_cast<size_t>(i - 1)] = 0.0f;
+    const int16_t g = cluster_of(i);
+    float& count = b.counts[static_cast<size_t>(g - 1)];
+    count += 1.0f;
+    for (int32_t j = 1; j <= d; ++j) {
+      const float x = element(DATA_ARRAY, i, j, d);
+      b.object_values[static_cast<size_t>(j - 1)] = x;
+      b.centre_values[static_cast<size_t>(j - 1)] = element(CENTRE_ARRAY, g, j, d);
+      float s = element(MEAN_ARRAY, g, j, d);
+      float q = element(DEVIATION_ARRAY, g, j, d);
+      const float dev = x - s;
+      s = s + dev / count;
+      q = q + (x - s) * dev;
+      put_element(s, MEAN_ARRAY, g, j, d);
+      put_element(q, DEVIATION_ARRAY, g, j, d);
+    }
+    b.distances[static_cast<size_t>(i - 1)] = member_distance(b.object_values, b.centre_values, d);
+  }
+  for (int16_t g = 1; g <= l.k; ++g)
+    for (int32_t j = 1; j <= d; ++j) {
+      const float q = element(DEVIATION_ARRAY, g, j, d);
+      put_element(std::sqrt(q / b.counts[static_cast<size_t>(g - 1)]), DEVIATION_ARRAY, g, j, d);
+    }
   return 0;
+}
+
+std::string_view clustering_kind_text(const Layout& l) {
+  return l.cases ? "K-means clustering of cases" : "K-means clustering of variables";
+}
+
+std::string_view missing_data_text() {
+  return ClusterSpec.missing_data_mode == MISSING_CASEWISE ? "Missing data were casewise deleted"
+                                                           : "Missing data were substituted by means";
+}
+
+void print_text_line(int column, std::string_view text) {
+  clear_print_line();
+  put_print_text(column, static_cast<int>(text.size()), text);
+  print_line();
+}
+
+void print_count_line(int column, std::string_view text, int32_t value, int width, int value_column) {
+  clear_print_line();
+  put_print_text(column, static_cast<int>(text.size()), text);
+  int16_t length = 0;
+  int16_t at = static_cast<int16_t>(value_column);
+  emit_long_field(value, width, length, at, FMT_LINE);
+  print_line();
+}
+
+void print_results_header(const Layout& l, int16_t iterations) {
+  show_analysis_status(6, 72, " Printing ... ", false);
+  print_data_file_info();
+  skip_print_lines(1);
+  print_text_line(26, "K-MEANS CLUSTERING RESULTS");
+  skip_print_lines(1);
+  print_count_line(6, "Number of variables:  ", l.variables, 3, 27);
+  print_count_line(6, "Number of cases: ", ClusterSpec.object_count, 6, 22);
+  skip_print_lines(1);
+  print_text_line(6, clustering_kind_text(l));
+  print_text_line(6, missing_data_text());
+  print_count_line(6, "Number of clusters:  ", l.k, 3, 26);
+  print_count_line(6, "Solution was obtained after xxx iterations", iterations, 3, 34);
+  skip_print_lines(1);
+}
+
+// A number left-justified in the bright colour at the current position.
+void show_left_number(int32_t value, size_t width) {
+  set_attr_bright();
+  const std::string text = padded(std::to_string(value), width);
+  put_text(static_cast<int>(text.size()), text);
+  set_attr_normal();
+}
+
+void draw_results_screen(const Layout& l, int16_t iterations) {
+  set_matrix_type_texts("", "");
+  reset_screen();
+  draw_sectioned_window(1, 1, 80, 23, 10, 1, 2);
+  show_file_header_line(24, "RAW DATA ", Session.input_file_name.view(), Session.data_file_header.view());
+  set_attr_normal();
+  write_text_at(2, 6, static_cast<int>(KMEANS_RESULTS_TITLE.size()), KMEANS_RESULTS_TITLE);
+  write_text_at(5, 10, 21, "Number of variables: ");
+  show_left_number(l.variables, 3);
+  write_text_at(6, 10, 17, "Number of cases: ");
+  show_left_number(ClusterSpec.object_count, 6);
+  const std::string_view kind = clustering_kind_text(l);
+  write_text_at(7, 10, static_cast<int>(kind.size()), kind);
+  const std::string_view missing = missing_data_text();
+  write_text_at(8, 10, static_cast<int>(missing.size()), missing);
+  write_text_at(9, 10, 20, "Number of clusters: ");
+  show_left_number(l.k, 3);
+  write_text_at(10, 10, 28, "Solution was obtained after ");
+  show_left_number(iterations, 3);
+  put_text(11, " iterations");
+}
+
+// Item a.
+void show_analysis_of_variance(const Layout& l) {
+  ClusterResultsBufferRecord& b = ClusterResultsBuffer;
+  if (l.dimensions > MAX_ANOVA_ROWS) {
+    beep_times(1);
+    show_error_and_wait(KMEANS_ANOVA_LIMIT_TEXT, static_cast<int>(KMEANS_ANOVA_LIMIT_TEXT.size()));
+  }
+  const int32_t n = std::min(l.dimensions, MAX_ANOVA_ROWS);
+  show_status(" Computing Sums of Squares ", true);
+  const float df1 = static_cast<float>(l.k - 1);
+  const float df2 = static_cast<float>(l.objects - l.k);
+  for (int32_t j = 1; j <= n; ++j) {
+    const float mean = WA_SUM_MEANS.get(j);
+    float bss = 0.0f;
+    for (int16_t g = 1; g <= l.k; ++g) {
+      const float dev = element(CENTRE_ARRAY, g, j, l.dimensions) - mean;
+      bss += static_cast<float>(KMeansSolution.nc[static_cast<size_t>(g - 1)]) * dev * dev;
+    }
+    const float wss = WA_SUM_SQUARES.get(j) - bss;
+    set_cell(n, j, 1, bss);
+    set_cell(n, j, 2, df1);
+    set_cell(n, j, 3, wss);
+    set_cell(n, j, 4, df2);
+    if (wss > 0.0f && l.objects - l.k > 0) {
+      const float f = (bss / df1) / (wss / df2);
+      set_cell(n, j, 5, f);
+      set_cell(n, j, 6, compute_f_pvalue(f, df1, df2));
+    } else {
+      set_missing_cell(n, j, 5);
+      set_missing_cell(n, j, 6);
+    }
+  }
+  int16_t label_length = 0, label_width = 0;
+  label_dimension_rows(l, n, label_length, label_width);
+  blank_headings();
+  static constexpr std::array<std::string_view, 6> LINE1 = {"Between ", "        ", " Within ",
+                                                            "        ", "        ", "signif. "};
+  static constexpr std::array<std::string_view, 6> LINE2 = {"  SS    ", "  df    ", "  SS    ",
+                                                            "  df    ", "  F     ", "  p     "};
+  for (int c = 1; c <= 6; ++c) {
+    set_heading(b.headings1, c, LINE1[static_cast<size_t>(c - 1)]);
+    set_heading(b.headings2, c, LINE2[static_cast<size_t>(c - 1)]);
+  }
+  b.formats.fill(0);
+  b.formats[1] = -8;
+  b.formats[3] = -8;
+  set_title(1, "Analysis of Variance");
+  set_title(2, "");
+  set_title(3, "");
+  const int16_t columns_wanted = label_length == RESULTS_LABEL_LENGTH ? 4 : 6;
+  show_table(static_cast<int16_t>(n), 6, static_cast<int16_t>(n), 6, columns_wanted, label_width, 20,
+             label_length, SHEET_COLUMN_FORMATS);
+}
+
+// "Cluster contains " with the count and the objects' word after it.
+std::string contains_text(const Layout& l, int32_t count) {
+  std::string s = "Cluster contains " + right_justified(count, 4);
+  return s + " " + (l.cases ? " cases" : " variables");
+}
+
+// Item d: the table of cluster g.
+void show_cluster_statistics(const Layout& l, int32_t g) {
+  ClusterResultsBufferRecord& b = ClusterResultsBuffer;
+  show_status(" Computing descriptive stats ", true);
+  const int32_t d = l.dimensions;
+  const float n = b.counts[static_cast<size_t>(g - 1)];
+  for (int32_t j = 1; j <= d; ++j) {
+    const float s = element(DEVIATION_ARRAY, g, j, d);
+    set_cell(d, j, 1, element(MEAN_ARRAY, g, j, d));
+    set_cell(d, j, 2, n > 1.0f ? s * std::sqrt(n / (n - 1.0f)) : s);
+    set_cell(d, j, 3, n > 1.0f ? n * s * s / (n - 1.0f) : s * s);
+  }
+  blank_headings();
+  set_heading(b.headings1, 2, "Standard");
+  set_heading(b.headings2, 1, "  Mean  ");
+  set_heading(b.headings2, 2, "Deviatn.");
+  set_heading(b.headings2, 3, "Variance");
+  int16_t label_length = 0, label_width = 0;
+  label_dimension_rows(l, d, label_length, label_width);
+  set_title(1, "Descriptive Statistics for Cluster " + std::to_string(g));
+  set_title(2, contains_text(l, static_cast<int32_t>(n)));
+  set_title(3, "");
+  show_table(static_cast<int16_t>(d), 3, static_cast<int16_t>(d), 3, 6, label_width, 38, label_length, 0);
+}
+
+// Item m: the table of cluster g; false when it has too many members to list.
+bool show_cluster_members(const Layout& l, int32_t g) {
+  ClusterResultsBufferRecord& b = ClusterResultsBuffer;
+  show_status(" Computing distances ", true);
+  set_matrix_type_texts("", "");
+  blank_headings();
+  const bool names = DataFileLayout.has_case_names != 0;
+  int32_t m = 0;
+  for (int32_t i = 1; i <= l.objects; ++i) {
+    if (cluster_of(i) != g) continue;
+    if (++m > MAX_LISTED_MEMBERS) {
+      beep_times(1);
+      show_error_and_wait(KMEANS_MEMBER_LIMIT_TEXT, static_cast<int>(KMEANS_MEMBER_LIMIT_TEXT.size()));
+      return false;
+    }
+    const int32_t number = KMeansSolution.object_numbers[static_cast<size_t>(i - 1)];
+    b.member_numbers[static_cast<size_t>(m - 1)] = number;
+    if (l.cases && names) {
+      FixedText<MAX_CASE_NAME_LENGTH> name;
+      read_case_name(number, name);
+      set_heading(b.headings1, m, name.view().substr(0, 8));
+      set_heading(b.headings2, m, name.view().substr(8, 8));
+    } else if (l.cases) {
+      set_heading(b.headings1, m, "Case No.");
+      set_heading(b.headings2, m, "C:" + std::to_string(number));
+    } else {
+      set_heading(b.headings1, m, "Variable");
+      set_heading(b.headings2, m, WA_VARIABLE_NAMES.get(WA_SELECTED_VARIABLES.get(number)).view());
+    }
+    set_cell(2, 1, m, b.distances[static_cast<size_t>(i - 1)]);
+    set_cell(2, 2, m, 0.0f);
+  }
+  sort_cluster_members(static_cast<int16_t>(m), b.member_numbers, b.headings2, b.headings1, b.cells);
+  set_title(1, "Members of Cluster Number " + std::to_string(g));
+  set_title(2, "and Distances from Respective Cluster Center");
+  set_title(3, contains_text(l, static_cast<int32_t>(b.counts[static_cast<size_t>(g - 1)])));
+  std::fill(b.row_labels.begin(), b.row_labels.end(), ' ');
+  put_text_into(b.row_labels, 0, RESULTS_NAME_LENGTH, "Distance");
+  show_table(2, static_cast<int16_t>(MAX_LISTED_MEMBERS), 1, static_cast<int16_t>(m), 6, 10, 44,
+             RESULTS_NAME_LENGTH, 0);
+  return true;
+}
+
+// Asks for the cluster of item d (row 19) or m (row 20); false after Esc.
+bool ask_cluster_number(const Layout& l, Item item) {
+  const bool stats = item == ITEM_STATISTICS;
+  const int row = stats ? 19 : 20;
+  blank_columns_at(STATUS_ROW, 6, 72);
+  write_text_at(row, stats ? 49 : 47, 25, "; view stats for cluster ");
+  if (KMeansResultsState.batch != 0) {
+    KMeansResultsState.cluster = 1;
+    return true;
+  }
+  for (;;) {
+    int16_t cursor = 1, text_end = 3;
+    float real = 0.0f;
+    int16_t value = static_cast<int16_t>(KMeansResultsState.cluster);
+    if (enter_integer_value(row, stats ? 74 : 72, 3, cursor, text_end, 0, 1, STATUS_ROW, 6, STATUS_ROW, 50, 0,
+                            real, value) != 0) {
+      blank_columns_at(row, stats ? 48 : 46, stats ? 30 : 32);
+      return false;
+    }
+    if (value >= 1 && value <= l.k) {
+      KMeansResultsState.cluster = value;
+      return true;
+    }
+    clear_message_rows();
+    write_text_at(24, 1, 15, "min = 1, max = ");
+    put_text(2, right_justified(l.k, 2));
+    beep_times(1);
+    KMeansResultsState.cluster = 1;
+  }
+}
+
+// Items d and m: one cluster after the other until the user stops (in batch
+// printing every cluster once).  False when the menu is to be shown again
+// without redrawing the screen.
+bool run_cluster_item(const Layout& l, Item item) {
+  KMeansResultsStateRecord& st = KMeansResultsState;
+  if (!ask_cluster_number(l, item)) return false;
+  for (;;) {
+    const int32_t g = st.cluster;
+    if (item == ITEM_STATISTICS)
+      show_cluster_statistics(l, g);
+    else if (!show_cluster_members(l, g))
+      return true;
+    const int last = get_row_from_bottom(0);
+    blank_columns_at(last, 1, 80);
+    if (st.batch != 0) {
+      if (++st.batch_cluster >= l.k) {
+        st.batch_cluster = 0;
+        return true;
+      }
+    } else {
+      set_attr_highlight();
+      write_text_at(last, 1, 7, " More? ");
+      set_attr_normal();
+      if (read_yes_no() != 0) return true;
+    }
+    st.cluster = g % l.k + 1;
+    reset_screen();
+  }
+}
+
+void show_not_available() {
+  beep_times(1);
+  show_numbered_message(MESSAGE_NOT_AVAILABLE);
+}
+
+// The menu until a choice (1 to 6) or Esc (0).
+int choose_item(const std::vector<uint8_t>& menu, const std::vector<uint8_t>& grid) {
+  KMeansResultsStateRecord& st = KMeansResultsState;
+  int row = st.menu_item, col = 1, exit_code = 0;
+  uint8_t item = static_cast<uint8_t>(st.menu_item);
+  uint32_t marks = 0;
+  int16_t key = 0;
+  show_scroll_arrows(MENU_ROW, 1, 1);
+  run_menu(MENU_SINGLE, 1, 0, key, row, col, 6, 1, 1, menu, grid, marks, item, exit_code);
+  show_status(KMEANS_MENU_STATUS, false);
+  for (;;) {
+    int16_t code = 0;
+    const int kind = read_key_code(code);
+    if (kind == 2) return 0;
+    if (kind == 1) {
+      clear_message_rows();
+      key = code;
+      run_menu(MENU_SINGLE, 0, 1, key, row, col, 6, 1, 1, menu, grid, marks, item, exit_code);
+      st.menu_item = item;
+      continue;
+    }
+    if (code == ' ' || code == 13) return item;
+    key = code >= 'A' && code <= 'Z' ? static_cast<int16_t>(code + ('a' - 'A')) : code;
+    run_menu(MENU_SINGLE, 0, 0, key, row, col, 6, 1, 1, menu, grid, marks, item, exit_code);
+    if (exit_code != MENU_NOT_MINE) {
+      st.menu_item = item;
+      return item;
+    }
+  }
+}
+
+}  // namespace
+
+float member_distance(std::span<const float> x, std::span<const float> centre, int32_t d) {
+  const int32_t n = std::min({d, static_cast<int32_t>(x.size()), static_cast<int32_t>(centre.size())});
+  if (n < 1) return 0.0f;
+  float sum = 0.0f;
+  for (int32_t j = 0; j < n; ++j)
+    sum += power(std::fabs(x[static_cast<size_t>(j)] - centre[static_cast<size_t>(j)]), 2.0f);
+  return power(sum / static_cast<float>(n), 0.5f);
+}
+
+void sort_cluster_members(int16_t m, std::span<int32_t> numbers, std::span<uint8_t> headings2,
+                          std::span<uint8_t> headings1, std::span<float> table) {
+  const int32_t count = std::min<int32_t>(
+      {m, static_cast<int32_t>(numbers.size()), static_cast<int32_t>(headings1.size() / RESULTS_NAME_LENGTH),
+       static_cast<int32_t>(headings2.size() / RESULTS_NAME_LENGTH), static_cast<int32_t>(table.size() / 2)});
+  if (count < 2) return;
+  auto exchange = [&](int32_t a, int32_t b) {
+    std::swap(numbers[static_cast<size_t>(a - 1)], numbers[static_cast<size_t>(b - 1)]);
+    std::swap(table[static_cast<size_t>(2 * (a - 1))], table[static_cast<size_t>(2 * (b - 1))]);
+    for (auto* h : {&headings1, &headings2})
+      std::swap_ranges(h->begin() + (a - 1) * RESULTS_NAME_LENGTH, h->begin() + a * RESULTS_NAME_LENGTH,
+                       h->begin() + (b - 1) * RESULTS_NAME_LENGTH);
+  };
+  const int passes = static_cast<int>(std::log(static_cast<double>(count)) * 1.4426950 + 0.00001);
+  int32_t gap = count;
+  for (int p = 0; p < passes; ++p) {
+    gap /= 2;
+    for (int32_t i = 1; i <= count - gap; ++i) {
+      for (int32_t j = i; j > 0;) {
+        const int32_t l = j + gap;
+        if (!(numbers[static_cast<size_t>(l - 1)] < numbers[static_cast<size_t>(j - 1)])) break;
+        exchange(j, l);
+        j -= gap;
+      }
+    }
+  }
+}
+
+int16_t show_kmeans_results(int16_t iterations) {
+  KMeansResultsStateRecord& st = KMeansResultsState;
+  st = KMeansResultsStateRecord{};
+  const Layout l = current_layout();
+  show_analysis_status(6, 72, " Preparing output ", true);
+  st.batch =
+      ClusterChoice.printing == PRINTING_BATCH && (Session.output_mode == 2 || Session.output_mode == 3);
+  if (compute_cluster_statistics(l) != 0) return 1;
+  if ((Session.output_mode == 2 || Session.output_mode == 3) && Session.report_style >= 2)
+    print_results_header(l, iterations);
+
+  const std::vector<uint8_t> menu =
+      build_menu_template(MENU_ROW, 1,
+                          {{6,
+                            {KMEANS_MENU_ITEMS[0], KMEANS_MENU_ITEMS[1], KMEANS_MENU_ITEMS[2],
+                             KMEANS_MENU_ITEMS[3], KMEANS_MENU_ITEMS[4], KMEANS_MENU_ITEMS[5]}}});
+  int grid_rows = 0, grid_cols = 0;
+  const std::vector<uint8_t> grid = build_menu_grid(menu, grid_rows, grid_cols);
+
+  bool redraw = true;
+  for (;;) {
+    if (st.batch != 0) ++st.batch_pass;
+    if (redraw) draw_results_screen(l, iterations);
+    redraw = true;
+    int choice = 0;
+    if (st.batch != 0) {
+      static constexpr std::array<int, 4> SERIES = {ITEM_ANOVA, ITEM_MEANS, ITEM_STATISTICS, ITEM_MEMBERS};
+      if (st.batch_pass > static_cast<int16_t>(SERIES.size())) return 0;
+      choice = SERIES[static_cast<size_t>(st.batch_pass - 1)];
+    } else {
+      choice = choose_item(menu, grid);
+      if (choice == 0) return 0;
+    }
+    clear_to_bottom(24);
+    switch (choice) {
+      case ITEM_ANOVA:
+        show_analysis_of_variance(l);
+        break;
+      case ITEM_STATISTICS:
+      case ITEM_MEMBERS:
+        redraw = run_cluster_item(l, static_cast<Item>(choice));
+        break;
+      default:
+        // The cluster means, their graph and the saved classifications are
+        // not offered yet; a batch run passes over them without a word.
+        if (st.batch == 0) show_not_available();
+        break;
+    }
+  }
 }
 
 }  // namespace qex

@@ -22,6 +22,7 @@ namespace qex {
 namespace {
 
 constexpr uint16_t KEY_ENTER = 0x1C0D;
+constexpr uint16_t KEY_ESC = 0x011B;
 
 // Everything a k-means run leaves for the results.
 struct KMeansOutcome {
@@ -44,6 +45,8 @@ class KMeansDriverTest : public test::ClusterTest {
     ClusterChoice.objects = objects;
     ClusterChoice.clusters = k;
     ClusterChoice.iterations = 50;
+    // Esc leaves the results menu that a solution opens.
+    script({KEY_ESC});
   }
   KMeansOutcome outcome() {
     const KMeansSolutionRecord& s = KMeansSolution;
@@ -172,11 +175,17 @@ TEST_F(KMeansDriverTest, FaultsOfTheSolutionAreShownOnTheMessageRow) {
     free_scratch_store();
   }
   // k = n - 1 runs.
+  // The solution's iteration count reaches the results screen that opens.
   open(five, OBJECTS_CASES, 4);
+  std::string note;
+  backend().on_key_wait = [&](const Console&) {
+    if (note.empty()) note = text_at(10, 10, 42);
+  };
   run_kmeans();
+  backend().on_key_wait = nullptr;
   EXPECT_EQ(KMeansSolution.fault, TRANSFER_CONVERGED);
-  EXPECT_EQ(text_at(14, 47, 17), "; solution after ");
-  EXPECT_EQ(text_at(14, 68, 10), "iterations");
+  EXPECT_EQ(note, "Solution was obtained after " +
+                      std::string(1, static_cast<char>('0' + KMeansSolution.iterations)) + "   iterations");
   free_scratch_store();
 
   // Too few iterations for the overlapping groups.
