@@ -32,7 +32,7 @@
 
 namespace qex {
 
-ClusterResultsBufferRecord ClusterResultsBuffer;
+KMeansResultsBufferRecord KMeansResultsBuffer;
 KMeansResultsStateRecord KMeansResultsState;
 
 namespace {
@@ -92,7 +92,7 @@ void put_text_into(std::span<uint8_t> area, size_t offset, size_t length, std::s
 }
 
 void set_title(int line, std::string_view text) {
-  put_text_into(ClusterResultsBuffer.titles, static_cast<size_t>((line - 1) * RESULTS_TITLE_LENGTH),
+  put_text_into(KMeansResultsBuffer.titles, static_cast<size_t>((line - 1) * RESULTS_TITLE_LENGTH),
                 RESULTS_TITLE_LENGTH, text);
 }
 
@@ -106,7 +106,7 @@ void set_matrix_type_texts(std::string_view first, std::string_view third) {
 }
 
 void set_cell(int32_t leading, int32_t row, int32_t column, float value) {
-  ClusterResultsBuffer.cells[static_cast<size_t>((column - 1) * leading + row - 1)] = value;
+  KMeansResultsBuffer.cells[static_cast<size_t>((column - 1) * leading + row - 1)] = value;
 }
 
 void set_missing_cell(int32_t leading, int32_t row, int32_t column) {
@@ -161,7 +161,7 @@ void show_status(std::string_view text, bool dots) {
 // Row labels of the tables whose rows are dimensions, for the first `rows`
 // dimensions; the label text length and width come back.
 void label_dimension_rows(const Layout& l, int32_t rows, int16_t& label_length, int16_t& label_width) {
-  auto& labels = ClusterResultsBuffer.row_labels;
+  auto& labels = KMeansResultsBuffer.row_labels;
   std::fill(labels.begin(), labels.end(), ' ');
   const bool names = !l.cases && DataFileLayout.has_case_names != 0 && DataFileLayout.case_name_length >= 1 &&
                      DataFileLayout.case_name_length <= MAX_CASE_NAME_LENGTH && rows <= MAX_CASE_NAME_ROWS;
@@ -187,14 +187,14 @@ void label_dimension_rows(const Layout& l, int32_t rows, int16_t& label_length, 
 }
 
 void blank_headings() {
-  std::fill(ClusterResultsBuffer.headings1.begin(), ClusterResultsBuffer.headings1.end(), ' ');
-  std::fill(ClusterResultsBuffer.headings2.begin(), ClusterResultsBuffer.headings2.end(), ' ');
+  std::fill(KMeansResultsBuffer.headings1.begin(), KMeansResultsBuffer.headings1.end(), ' ');
+  std::fill(KMeansResultsBuffer.headings2.begin(), KMeansResultsBuffer.headings2.end(), ' ');
 }
 
 // Hands a table of the buffer to the results viewer.
 void show_table(int16_t leading, int16_t second, int16_t rows, int16_t columns, int16_t columns_wanted,
                 int16_t label_width, int16_t title_length, int16_t label_length, uint16_t options) {
-  ClusterResultsBufferRecord& b = ClusterResultsBuffer;
+  KMeansResultsBufferRecord& b = KMeansResultsBuffer;
   if (KMeansResultsState.batch != 0) options |= SHEET_AUTO_PRINT;
   int16_t key = 0, row = 1, column = 1;
   show_results_sheet(
@@ -209,7 +209,7 @@ void show_table(int16_t leading, int16_t second, int16_t rows, int16_t columns, 
 // running means and deviations, every object's distance from its centre.
 // 1 when the store cannot hold the arrays.
 int compute_cluster_statistics(const Layout& l) {
-  ClusterResultsBufferRecord& b = ClusterResultsBuffer;
+  KMeansResultsBufferRecord& b = KMeansResultsBuffer;
   const int32_t d = l.dimensions;
   if (ArrayStoreControl.in_memory == 0 &&
       define_store_arrays({l.objects * d, d * l.k, d * l.k, d * l.k, 0, 0, 0, 0, 0}) == 1) {
@@ -322,7 +322,7 @@ void draw_results_screen(const Layout& l, int16_t iterations) {
 
 // Item a.
 void show_analysis_of_variance(const Layout& l) {
-  ClusterResultsBufferRecord& b = ClusterResultsBuffer;
+  KMeansResultsBufferRecord& b = KMeansResultsBuffer;
   if (l.dimensions > MAX_ANOVA_ROWS) {
     beep_times(1);
     show_error_and_wait(KMEANS_ANOVA_LIMIT_TEXT, static_cast<int>(KMEANS_ANOVA_LIMIT_TEXT.size()));
@@ -382,7 +382,7 @@ std::string contains_text(const Layout& l, int32_t count) {
 
 // Item d: the table of cluster g.
 void show_cluster_statistics(const Layout& l, int32_t g) {
-  ClusterResultsBufferRecord& b = ClusterResultsBuffer;
+  KMeansResultsBufferRecord& b = KMeansResultsBuffer;
   show_status(" Computing descriptive stats ", true);
   const int32_t d = l.dimensions;
   const float n = b.counts[static_cast<size_t>(g - 1)];
@@ -407,7 +407,7 @@ void show_cluster_statistics(const Layout& l, int32_t g) {
 
 // Item m: the table of cluster g; false when it has too many members to list.
 bool show_cluster_members(const Layout& l, int32_t g) {
-  ClusterResultsBufferRecord& b = ClusterResultsBuffer;
+  KMeansResultsBufferRecord& b = KMeansResultsBuffer;
   show_status(" Computing distances ", true);
   set_matrix_type_texts("", "");
   blank_headings();

@@ -43,7 +43,7 @@ inline constexpr std::array<std::string_view, 6> KMEANS_MENU_ITEMS = {
 
 // The tables handed to the results viewer and the working data of the k-means
 // results (alive while the results run; the first pass fills the statistics).
-struct ClusterResultsBufferRecord {
+struct KMeansResultsBufferRecord {
   // Cells, column after column: the largest table is the analysis of
   // variance (400 x 6); the members table takes 2 x 1000.
   std::array<float, MAX_ANOVA_ROWS * 6> cells{};
@@ -62,7 +62,7 @@ struct ClusterResultsBufferRecord {
   std::array<float, MAX_KMEANS_DIMENSIONS> object_values{};
   std::array<float, MAX_KMEANS_DIMENSIONS> centre_values{};
 };
-extern ClusterResultsBufferRecord ClusterResultsBuffer;
+extern KMeansResultsBufferRecord KMeansResultsBuffer;
 
 // The state of one call of the results.
 struct KMeansResultsStateRecord {

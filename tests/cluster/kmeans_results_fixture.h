@@ -120,19 +120,19 @@ class KMeansResultsTest : public SheetTest {
     return c;
   }
   float cell(int leading, int row, int column) const {
-    return ClusterResultsBuffer.cells[static_cast<size_t>((column - 1) * leading + row - 1)];
+    return KMeansResultsBuffer.cells[static_cast<size_t>((column - 1) * leading + row - 1)];
   }
   std::string title(int line) const {
-    const auto& t = ClusterResultsBuffer.titles;
+    const auto& t = KMeansResultsBuffer.titles;
     return std::string(t.begin() + (line - 1) * RESULTS_TITLE_LENGTH,
                        t.begin() + line * RESULTS_TITLE_LENGTH);
   }
   std::string heading(int line, int column) const {
-    const auto& h = line == 1 ? ClusterResultsBuffer.headings1 : ClusterResultsBuffer.headings2;
+    const auto& h = line == 1 ? KMeansResultsBuffer.headings1 : KMeansResultsBuffer.headings2;
     return std::string(h.begin() + (column - 1) * 8, h.begin() + column * 8);
   }
   std::string label(int row, int length) const {
-    const auto& l = ClusterResultsBuffer.row_labels;
+    const auto& l = KMeansResultsBuffer.row_labels;
     return std::string(l.begin() + (row - 1) * length, l.begin() + row * length);
   }
 };
