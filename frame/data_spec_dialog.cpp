@@ -378,6 +378,15 @@ int peek_value_size(int16_t& value_size) {
   return 0;
 }
 
+int show_data_specs(int row, const DataSpecArrays& arrays) {
+  int result = 0;
+  uint8_t condition_changed = 0;
+  bool opened = false;
+  refresh_block(row, arrays, condition_changed, result, opened);
+  leave_block(row);
+  return result;
+}
+
 int edit_data_specs(int row, uint8_t direct_entry, uint8_t key_pending, DataSpecCursor& cursor,
                     const DataSpecArrays& arrays, std::string_view panel_letters) {
   int result = 0;

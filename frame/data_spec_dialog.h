@@ -40,6 +40,12 @@ struct DataSpecCursor {
 int edit_data_specs(int row, uint8_t direct_entry, uint8_t key_pending, DataSpecCursor& cursor,
                     const DataSpecArrays& arrays, std::string_view panel_letters);
 
+// Draws the block at its row as edit_data_specs leaves it, without reading a
+// key: a data file that is named but not open is opened first, and a
+// condition to be used is loaded.  A panel calls it when it draws itself.  1
+// when a data file was opened, else 0.
+int show_data_specs(int row, const DataSpecArrays& arrays);
+
 // The bytes per value (4 or 8) of the named input file, from the head of its
 // preamble on the data unit, without opening it as the data in use.  0 with
 // value_size set, 1 when the file cannot be opened or read.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every module program runs without a terminal under QEX_CONSOLE=headless:
 # it ends with 211, writes its settings and its last screen; an unreadable key
-# script is a failed run (status 3).
+# script is a failed run (status 3).  qex_clu waits on its start panel until
+# Esc is pressed.
 set -euo pipefail
 build_dir=$(cd "$1" && pwd)
 work=$(mktemp -d)
@@ -9,10 +10,13 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 fail=0
 declare -A number=([qex_lag]=10 [qex_fac]=11 [qex_clu]=12 [qex_can]=13 [qex_mul]=14 [qex_rel]=15)
+printf '\033' > esc.keys
 for program in qex_clu qex_rel qex_can qex_lag qex_fac qex_mul; do
   rm -f conf_qex screen.txt
   rc=0
-  QEX_CONSOLE=headless QEX_SCREEN_OUT=screen.txt "$build_dir/programs/$program" </dev/null >/dev/null 2>&1 || rc=$?
+  keys=/dev/null
+  [ $program = qex_clu ] && keys="$work/esc.keys"
+  QEX_CONSOLE=headless QEX_KEYS="$keys" QEX_SCREEN_OUT=screen.txt "$build_dir/programs/$program" </dev/null >/dev/null 2>&1 || rc=$?
   [ $rc = 211 ] || { echo "$program: exit status $rc"; fail=1; }
   [ "$(stat -c %s conf_qex 2>/dev/null)" = 486 ] || { echo "$program: conf_qex not written"; fail=1; }
   word13=$(dd if=conf_qex bs=1 skip=$((4 * 81 + 60)) count=5 2>/dev/null | tr -d ' ')

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Starts a module program in a real terminal (tmux), lets it end, and checks
-# that the screen was cleared, the terminal is back in its cooked mode with
+# Starts a module program in a real terminal (tmux), leaves its start panel
+# with Esc, and checks that the screen was cleared, the terminal is back in its cooked mode with
 # the cursor shown, and the settings file was written with the return word.
 source "$(dirname "$0")/tmux_lib.bash" "$1"
 program="$build_dir/programs/qex_clu"
@@ -8,6 +8,8 @@ program="$build_dir/programs/qex_clu"
 send "PS1='$ '; stty -g > before.stty; echo MARKER-BEFORE-THE-PROGRAM"
 wait_for "$work/before.stty"
 send "'$program'; echo \$? > rc.txt; stty -g > after.stty"
+wait_for_text "define INPUT FILE"
+keys Escape
 wait_for "$work/after.stty"
 sleep 0.2
 
