@@ -168,6 +168,7 @@ TEST_F(MatrixInputTest, TheChosenSubmatrixIsJoinedFromTheMatrixUnit) {
     keys("v1 3\r\r");
     ASSERT_EQ(show_cluster_panel(), 0);
     EXPECT_EQ(FileUnits.position(MATRIX_INPUT_UNIT), unit_layout(MATRIX_INPUT_UNIT).data_start);
+    keys(ESC);  // the results menu is left at once
     run_joining(66, 0);
     EXPECT_EQ(Session.analysis_status, 0);
     EXPECT_NEAR(WA_SCHEDULE.get(1), type == MATRIX_DISSIMILARITY ? 0.25f : 0.75f, 1e-6f);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # qex_clu headless from its start panel: the towns opened with F1, INCOME and
 # UNEMPL listed, cases to be joined, the report to a disk file, Enter.  The
-# analysis header goes to the report, the joining ends without a message (at
-# the results or back on the panel), and Esc ends the program with 211.  The
+# analysis header goes to the report, the joining reaches its results menu
+# without a message, Esc leaves the results and Esc ends the program with 211.  The
 # same keys without the Escs leave the program waiting: a stalled run, 3.
 set -euo pipefail
 build_dir=$(cd "$1" && pwd)
@@ -37,7 +37,9 @@ start_keys() {  # report file name
 start_keys first.txt > stall.keys
 run stall.keys
 [ $rc = 3 ] || { echo "stalled script: exit status $rc, expected 3"; fail=1; }
-grep -q "CLUSTER ANALYSIS" screen.txt || { echo "stalled: no title on the screen"; fail=1; }
+# The script runs out at the joining results: their screen and menu are up.
+grep -q "Joining Results" screen.txt || { echo "stalled: not at the joining results"; fail=1; }
+grep -q "t - hierarchical Tree" screen.txt || { echo "stalled: no results menu"; fail=1; }
 if grep -qE "Press any key|ERROR|Not enough scratch" screen.txt; then
   echo "the joining ended with a message:"; cat screen.txt; fail=1
 fi
