@@ -15,6 +15,7 @@
 #include "modules/cluster/cluster_panel.h"
 #include "modules/cluster/cluster_spec.h"
 #include "modules/cluster/joining_driver.h"
+#include "modules/cluster/kmeans_driver.h"
 #include "modules/cluster/work_array.h"
 #include "platform/arena.h"
 #include "services/analysis_helpers.h"
@@ -24,7 +25,7 @@
 
 namespace qex {
 
-ClusterDriverTableRecord ClusterDrivers{{nullptr, run_joining_from_panel, nullptr}};
+ClusterDriverTableRecord ClusterDrivers{{run_kmeans, run_joining_from_panel, nullptr}};
 
 namespace {
 

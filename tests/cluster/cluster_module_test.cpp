@@ -2,6 +2,7 @@
 // channel, the drivers by method (and the methods without one), and a whole
 // run from the start panel through a joining of the towns to the exit.
 #include "modules/cluster/cluster_module.h"
+#include "modules/cluster/kmeans_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,7 @@ void count_driver_call() {
 
 TEST_F(ClusterModuleTest, MethodsWithoutTheirDriverSaySoOnTheMessageRows) {
   const ClusterDriverTableRecord table = ClusterDrivers;
+  ClusterDrivers.drivers[0] = nullptr;  // as if k-means were not built
   for (int16_t method : {METHOD_KMEANS, METHOD_TWO_WAY}) {
     shots_.clear();
     keys("\r");
@@ -115,6 +117,7 @@ TEST_F(ClusterModuleTest, MethodsWithoutTheirDriverSaySoOnTheMessageRows) {
   run_cluster_driver(0);
   EXPECT_EQ(g_driver_calls, 2);
   ClusterDrivers = table;
+  EXPECT_EQ(ClusterDrivers.drivers[0], run_kmeans);
   EXPECT_EQ(ClusterDrivers.drivers[1], run_joining_from_panel);
 }
 
