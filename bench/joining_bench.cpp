@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/cluster_bench_support.h"
 #include "frame/screen_attributes.h"
 #include "frame/session.h"
 #include "frame/settings_file.h"
@@ -33,91 +34,7 @@
 namespace {
 
 using namespace qex;
-
-// A headless program in a directory of its own, with the cluster tables.
-struct BenchProgram {
-  std::string dir;
-  BenchProgram() {
-    dir = (std::filesystem::temp_directory_path() / ("qex_bench_" + std::to_string(getpid()))).string();
-    std::filesystem::create_directories(dir);
-    if (chdir(dir.c_str()) != 0) std::abort();
-    init_arena();
-    console().set_backend(std::make_unique<HeadlessBackend>());
-    set_exit_throws(true);
-    reset_program_state();
-    set_default_attributes(false);
-    Session.screen_rows = 25;
-    Session.panel_cursor_row = 16;
-    reset_array_store();
-    reset_array_store_control();
-    reset_cluster_records();
-    if (init_cluster_work_array() != 0) std::abort();
-    init_window_pool(work_array_end());
-  }
-  ~BenchProgram() {
-    free_scratch_store();
-    console().set_backend(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
-
-void put(std::string& f, const void* p, size_t n) {
-  f.append(static_cast<const char*>(p), n);
-}
-
-// n cases of v single-precision variables, no labels, in the package format.
-std::string raw_data(int32_t n, int16_t v) {
-  std::string f = "QEX ";
-  const int32_t head[] = {KIND_RAW_DATA, n, v, 4, 5};
-  put(f, head, sizeof head);
-  const int16_t directory[] = {20, 80, static_cast<int16_t>(8 * v), static_cast<int16_t>(2 * v),
-                               static_cast<int16_t>(4 * v)};
-  put(f, directory, sizeof directory);
-  f.append(20, '\0');
-  f += std::string("Benchmark data").append(66, ' ');
-  for (int i = 1; i <= v; ++i) {
-    std::string name = "V" + std::to_string(i);
-    name.resize(8, ' ');
-    f += name;
-  }
-  for (int i = 1; i <= v; ++i) f += std::string("\x06\x03", 2);
-  const float code = -9999.0f;
-  for (int i = 1; i <= v; ++i) put(f, &code, 4);
-  f.resize(512, '\0');
-  uint32_t seed = 12345;
-  for (int32_t c = 0; c < n; ++c) {
-    for (int i = 0; i < v; ++i) {
-      seed = seed * 1103515245u + 12345u;
-      const float x = static_cast<float>((seed >> 8) % 100000) / 100.0f;
-      put(f, &x, 4);
-    }
-  }
-  return f;
-}
-
-void open_raw_data(const std::string& name) {
-  std::array<std::vector<uint8_t>, HEADER_RECORD_BUFFERS> buffers;
-  HeaderRecordBuffers records;
-  for (size_t i = 0; i < buffers.size(); ++i) {
-    buffers[i].assign(8 * MAX_FILE_VARIABLES + 80, 0);
-    records[i] = buffers[i];
-  }
-  std::array<int16_t, 10> directory{};
-  int32_t cases = 0;
-  int16_t variables = 0, extension_pos = 0, record_count = 0;
-  std::string padded = name;
-  padded.resize(41, ' ');
-  if (open_data_file(0, 20, 2, UNIT_DATA, KIND_RAW_DATA, cases, variables, padded, extension_pos,
-                     record_count, directory, records) != 0)
-    std::abort();
-  Session.data_unit = UNIT_DATA;
-  Session.variable_count = variables;
-  Session.case_count = cases;
-  take_variable_tables(records[2], records[4], variables, 4);
-  ClusterSpec.selected_variable_count = variables;
-  for (int i = 1; i <= variables; ++i) WA_SELECTED_VARIABLES.set(i, static_cast<int16_t>(i));
-}
+using namespace qex::bench;
 
 void BM_JoinCasesFromRawData(benchmark::State& state) {
   BenchProgram program;

@@ -11,7 +11,8 @@ qex::CellBuffer busy_screen() {
   qex::CellBuffer cells;
   for (int row = 1; row <= 50; ++row)
     for (int col = 1; col <= 80; ++col)
-      cells.set_cell(row, col, static_cast<uint8_t>(row * 80 + col), static_cast<uint8_t>((row + col) & 0x7F));
+      cells.set_cell(row, col, static_cast<uint8_t>(row * 80 + col),
+                     static_cast<uint8_t>((row + col) & 0x7F));
   return cells;
 }
 
