@@ -129,6 +129,10 @@ bool write_matrix_file(const FixedText<40>& name, const FixedText<80>& header) {
     set_f64(means.data(), 8 * at, WA_OBJECT_MEANS.get(i));
   }
 
+  // The names above read case names from the data file at its own value
+  // size; only the matrix file is written with 8-byte values.
+  DataFileLayout.value_size = 8;
+
   HeaderRecordBuffers records{};
   records[0] = info;
   records[1] = text;
@@ -185,7 +189,6 @@ int save_distance_matrix() {
   }
 
   const int16_t value_size = DataFileLayout.value_size;
-  DataFileLayout.value_size = 8;
   bool saved = write_matrix_file(r.save_name, r.save_header);
   if (progress_box_open()) close_progress_box();
   if (saved) {
