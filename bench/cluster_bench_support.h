@@ -26,6 +26,7 @@
 #include "platform/headless_console.h"
 #include "services/data_file.h"
 #include "services/file_units.h"
+#include "tests/support/raw_data_in_use.h"
 
 namespace qex::bench {
 
@@ -96,24 +97,10 @@ inline std::string raw_data(int32_t n, int16_t v) {
 }
 
 inline void open_raw_data(const std::string& name) {
-  std::array<std::vector<uint8_t>, HEADER_RECORD_BUFFERS> buffers;
-  HeaderRecordBuffers records;
-  for (size_t i = 0; i < buffers.size(); ++i) {
-    buffers[i].assign(8 * MAX_FILE_VARIABLES + 80, 0);
-    records[i] = buffers[i];
-  }
-  std::array<int16_t, 10> directory{};
-  int32_t cases = 0;
-  int16_t variables = 0, extension_pos = 0, record_count = 0;
-  std::string padded = name;
-  padded.resize(41, ' ');
-  if (open_data_file(0, 20, 2, UNIT_DATA, KIND_RAW_DATA, cases, variables, padded, extension_pos,
-                     record_count, directory, records) != 0)
-    std::abort();
-  Session.data_unit = UNIT_DATA;
-  Session.variable_count = variables;
-  Session.case_count = cases;
-  take_variable_tables(records[2], records[4], variables, 4);
+  test::HeaderRecordStore records;
+  if (test::open_raw_data_in_use(name, records) != 0) std::abort();
+  const int16_t variables = Session.variable_count;
+  take_variable_tables(records.bytes[2], records.bytes[4], variables, 4);
   ClusterSpec.selected_variable_count = variables;
   for (int i = 1; i <= variables; ++i) WA_SELECTED_VARIABLES.set(i, static_cast<int16_t>(i));
 }

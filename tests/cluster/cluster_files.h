@@ -20,6 +20,7 @@
 #include "modules/cluster/joining_driver.h"
 #include "modules/cluster/work_array.h"
 #include "services/data_file.h"
+#include "tests/support/raw_data_in_use.h"
 #include "services/file_units.h"
 #include "services/matrix_file.h"
 
@@ -143,20 +144,11 @@ struct HeaderBuffers {
 // Opens the raw-data file as the data in use, rewound, its tables taken in;
 // the variable list is variables 1 to `selected` (all when 0).
 inline void use_raw_data(const std::string& name, int selected = 0) {
-  HeaderBuffers h;
-  std::array<int16_t, 10> directory{};
-  int32_t cases = 0;
-  int16_t variables = 0, extension_pos = 0, record_count = 0;
-  std::string padded = text_field(name, 41);
-  ASSERT_EQ(open_data_file(0, 20, 2, UNIT_DATA, KIND_RAW_DATA, cases, variables, padded, extension_pos,
-                           record_count, directory, h.records),
-            0);
-  Session.data_unit = UNIT_DATA;
-  Session.variable_count = variables;
-  Session.case_count = cases;
-  Session.input_file_state = 3;
-  rewind_data_unit();
-  take_variable_tables(h.records[2], h.records[4], variables, DataFileLayout.value_size);
+  HeaderRecordStore h;
+  ASSERT_EQ(open_raw_data_in_use(name, h), 0);
+  const int16_t variables = Session.variable_count;
+  const int32_t cases = Session.case_count;
+  take_variable_tables(h.bytes[2], h.bytes[4], variables, DataFileLayout.value_size);
   ClusterSpec.input_kind = INPUT_RAW_DATA;
   ClusterSpec.input_variable_count = variables;
   ClusterSpec.input_case_count = cases;

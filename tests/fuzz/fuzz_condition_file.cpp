@@ -22,6 +22,7 @@
 #include "services/selection_condition.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/services/data_file_fixtures.h"
+#include "tests/support/raw_data_in_use.h"
 
 namespace {
 
@@ -31,31 +32,14 @@ constexpr std::string_view DATA_NAME = "data.qex";
 constexpr std::string_view CONDITION_NAME = "cond.s";
 constexpr std::string_view REPORT_NAME = "report.txt";
 
-std::array<std::vector<uint8_t>, HEADER_RECORD_BUFFERS> g_records;
+test::HeaderRecordStore g_records;
 
 // The data in use: two variables with three cases in single precision, or
 // with two cases, case names, long names and value labels in double
 // precision, as the condition file's own value size asks.
 bool open_data_in_use(bool double_precision) {
   fuzz::write_file(DATA_NAME, double_precision ? test::raw_labelled_double() : test::raw_two_variables());
-  HeaderRecordBuffers spans;
-  for (size_t i = 0; i < g_records.size(); ++i) {
-    g_records[i].assign(8 * MAX_FILE_VARIABLES + 8, 0);
-    spans[i] = g_records[i];
-  }
-  std::array<int16_t, MAX_HEADER_RECORDS> directory{};
-  int32_t cases = 0;
-  int16_t variables = 0, extension = 0, count = 0;
-  std::string name(DATA_NAME);
-  name.resize(41, ' ');
-  if (open_data_file(0, 20, 2, UNIT_DATA, KIND_RAW_DATA, cases, variables, name, extension, count, directory,
-                     spans) != 0)
-    return false;
-  Session.data_unit = UNIT_DATA;
-  Session.variable_count = variables;
-  Session.case_count = cases;
-  Session.input_file_state = 3;
-  return true;
+  return test::open_raw_data_in_use(DATA_NAME, g_records) == 0;
 }
 
 void evaluate_on_cases() {

@@ -24,6 +24,7 @@
 #include "services/work_markers.h"
 #include "tests/services/data_file_fixtures.h"
 #include "tests/support/headless_fixture.h"
+#include "tests/support/raw_data_in_use.h"
 
 namespace qex {
 namespace {
@@ -298,25 +299,12 @@ class CaseNameTest : public test::HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     set_default_attributes(false);
-    for (auto& b : buffers_) b.assign(8 * MAX_FILE_VARIABLES + 8, 0);
   }
 
   // Opens the file as the raw data in use, rewound to its first case.
   void use_file(const std::string& bytes) {
     write_file("names.qex", bytes);
-    HeaderRecordBuffers records;
-    for (size_t i = 0; i < buffers_.size(); ++i) records[i] = buffers_[i];
-    std::array<int16_t, 10> directory{};
-    int32_t cases = 0;
-    int16_t variables = 0, extension_pos = 0, record_count = 0;
-    ASSERT_EQ(open_data_file(0, 20, 2, UNIT_DATA, KIND_RAW_DATA, cases, variables, padded("names.qex", 41),
-                             extension_pos, record_count, directory, records),
-              0);
-    Session.data_unit = UNIT_DATA;
-    Session.variable_count = variables;
-    Session.case_count = cases;
-    Session.input_file_state = 3;
-    rewind_data_unit();
+    ASSERT_EQ(test::open_raw_data_in_use("names.qex", records_), 0);
   }
 
   static std::string name_of(int32_t n) {
@@ -325,7 +313,7 @@ class CaseNameTest : public test::HeadlessTest {
     return name.str();
   }
 
-  std::array<std::vector<uint8_t>, HEADER_RECORD_BUFFERS> buffers_;
+  test::HeaderRecordStore records_;
 };
 
 // Case records of 6 + 16 bytes from 512: "North " at 512, "South " at 534.

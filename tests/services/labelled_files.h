@@ -18,6 +18,7 @@
 #include "services/file_units.h"
 #include "tests/services/data_file_fixtures.h"
 #include "tests/support/headless_fixture.h"
+#include "tests/support/raw_data_in_use.h"
 
 namespace qex::test {
 
@@ -59,18 +60,7 @@ class LabelledFileTest : public HeadlessTest {
 
   // Opens the file on the data unit as the file in use.
   void open_raw(const std::string& file) {
-    for (auto& b : records_) b.assign(8 * MAX_FILE_VARIABLES + 8, 0);
-    HeaderRecordBuffers spans;
-    for (size_t i = 0; i < records_.size(); ++i) spans[i] = records_[i];
-    int32_t cases = 0;
-    int16_t variables = 0, extension = 0, count = 0;
-    ASSERT_EQ(open_data_file(0, 20, 2, UNIT_DATA, KIND_RAW_DATA, cases, variables, padded(file, 41),
-                             extension, count, directory_, spans),
-              0);
-    Session.data_unit = UNIT_DATA;
-    Session.variable_count = variables;
-    Session.case_count = cases;
-    Session.input_file_state = 3;
+    ASSERT_EQ(test::open_raw_data_in_use(file, records_), 0);
   }
 
   int handle() const { return FileUnits.handle(UNIT_DATA); }
@@ -83,7 +73,7 @@ class LabelledFileTest : public HeadlessTest {
   }
 
   // The names table of the open file (record 3).
-  std::span<const uint8_t> names() const { return records_[2]; }
+  std::span<const uint8_t> names() const { return records_.bytes[2]; }
 
   // The file's bytes with a label count replaced (variable v from 1).
   void poke_label_count(const std::string& file, int v, int16_t count) {
@@ -92,8 +82,7 @@ class LabelledFileTest : public HeadlessTest {
     write_file(file, bytes);
   }
 
-  std::array<std::vector<uint8_t>, HEADER_RECORD_BUFFERS> records_;
-  std::array<int16_t, 10> directory_{};
+  test::HeaderRecordStore records_;
 };
 
 }  // namespace qex::test
