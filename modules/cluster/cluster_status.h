@@ -13,4 +13,12 @@ namespace qex {
 // when asked; the colour is normal again afterwards.
 void show_analysis_status(int column, int blank_count, std::string_view text, bool dots);
 
+// The store could not be had: one beep and the scratch-space text on the
+// bottom row until a key is pressed.
+void show_scratch_space_failure();
+// A table access that no table could serve means the tables were placed
+// wrongly: nothing computed from them may be shown.  True (reported with
+// message 11) when that happened during the analysis.
+bool report_access_fault();
+
 }  // namespace qex

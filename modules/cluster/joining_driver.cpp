@@ -25,22 +25,6 @@ namespace qex {
 
 namespace {
 
-constexpr int MESSAGE_INTERNAL_ERROR = 11;
-
-void show_scratch_space_failure() {
-  beep_times(1);
-  show_error_and_wait(SCRATCH_SPACE_TEXT, static_cast<int>(SCRATCH_SPACE_TEXT.size()));
-}
-
-// A table access that no table could serve: the tables were placed wrongly,
-// and nothing computed from them is shown.
-bool report_access_fault() {
-  if (ArrayStoreControl.access_fault == 0) return false;
-  beep_times(1);
-  show_numbered_message(MESSAGE_INTERNAL_ERROR);
-  return true;
-}
-
 // Whether every one of the sizes fits the limit of the in-memory tables.
 bool fits_in_memory(std::initializer_list<int64_t> sizes, int64_t limit) {
   return std::all_of(sizes.begin(), sizes.end(),

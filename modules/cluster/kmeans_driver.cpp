@@ -30,22 +30,8 @@ namespace {
 
 constexpr int DATA_ARRAY = 1;
 constexpr int CENTRE_ARRAY = 2;
-constexpr int MESSAGE_INTERNAL_ERROR = 11;
 // The order of the sorted keys: "a" ascending, "d" descending.
 constexpr char SORT_DIRECTION = 'a';
-
-void show_scratch_space_failure() {
-  beep_times(1);
-  show_error_and_wait(SCRATCH_SPACE_TEXT, static_cast<int>(SCRATCH_SPACE_TEXT.size()));
-}
-
-// A table access that no table could serve: nothing computed is shown.
-bool report_access_fault() {
-  if (ArrayStoreControl.access_fault == 0) return false;
-  beep_times(1);
-  show_numbered_message(MESSAGE_INTERNAL_ERROR);
-  return true;
-}
 
 void show_status_message(int16_t status) {
   set_text_pos(24, 1);

@@ -213,8 +213,7 @@ int compute_cluster_statistics(const Layout& l) {
   const int32_t d = l.dimensions;
   if (ArrayStoreControl.in_memory == 0 &&
       define_store_arrays({l.objects * d, d * l.k, d * l.k, d * l.k, 0, 0, 0, 0, 0}) == 1) {
-    beep_times(1);
-    show_error_and_wait(SCRATCH_SPACE_TEXT, static_cast<int>(SCRATCH_SPACE_TEXT.size()));
+    show_scratch_space_failure();
     return 1;
   }
   b.counts.fill(0.0f);
