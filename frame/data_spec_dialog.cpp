@@ -34,12 +34,6 @@ namespace qex {
 
 namespace {
 
-constexpr int16_t INPUT_NONE = 1;
-constexpr int16_t INPUT_NAMED = 2;
-constexpr int16_t INPUT_OPEN = 3;
-constexpr int16_t CONDITION_NAMED = 2;
-constexpr int16_t CONDITION_IN_USE = 3;
-
 // Where the block's texts stand, from its row.
 constexpr int NAME_COLUMN = 19;
 constexpr int NAME_LINE_LAST_COLUMN = 77;

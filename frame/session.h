@@ -35,6 +35,15 @@ extern CurrentModuleRecord CurrentModule;
 // The package's module program names, 7 characters each, indexed by module number (1-based).
 extern const std::array<FixedText<MODULE_PROGRAM_NAME_LENGTH>, MODULE_PROGRAM_COUNT> ModuleProgramNames;
 
+// The input-file states (word 3 of settings line 5) and the condition-file
+// states (word 4).
+inline constexpr int16_t INPUT_NONE = 1;
+inline constexpr int16_t INPUT_NAMED = 2;
+inline constexpr int16_t INPUT_OPEN = 3;
+inline constexpr int16_t CONDITION_NONE = 1;
+inline constexpr int16_t CONDITION_NAMED = 2;
+inline constexpr int16_t CONDITION_IN_USE = 3;
+
 struct SessionSettings {
   FixedText<10> work_directory;
 

@@ -29,7 +29,6 @@ ClusterDriverTableRecord ClusterDrivers{{run_kmeans, run_joining_from_panel, nul
 
 namespace {
 
-constexpr int16_t INPUT_OPEN = 3;
 constexpr int16_t MAX_REPORT_STYLE_WITHOUT_HEADER = 1;
 // The system error of a program that cannot have its work storage.
 constexpr int16_t NO_WORK_STORAGE_ERROR = 8;

@@ -38,11 +38,6 @@ ClusterPanelArraysRecord ClusterPanelArrays;
 
 namespace {
 
-constexpr int16_t INPUT_NONE = 1;
-constexpr int16_t INPUT_NAMED = 2;
-constexpr int16_t INPUT_OPEN = 3;
-constexpr int16_t CONDITION_NAMED = 2;
-constexpr int16_t CONDITION_IN_USE = 3;
 constexpr int RAW_DATA_RECORDS = 5;
 constexpr uint8_t DOUBLE_HORIZONTAL = 0xCD;
 constexpr int HINT_COLUMN = 50;

@@ -30,11 +30,6 @@ namespace qex {
 
 namespace {
 
-constexpr int16_t INPUT_NONE = 1;
-constexpr int16_t INPUT_NAMED = 2;
-constexpr int16_t INPUT_OPEN = 3;
-constexpr int16_t CONDITION_NAMED = 2;
-
 // The matrix file's name is edited in the input row, its prompt below it.
 constexpr int MATRIX_NAME_ROW = 7, MATRIX_NAME_COLUMN = 36;
 constexpr int MATRIX_PROMPT_ROW = 8, MATRIX_PROMPT_COLUMN = 6, MATRIX_KEYS_HINT_COLUMN = 40;
