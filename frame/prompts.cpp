@@ -158,39 +158,32 @@ int ask_yes_no_line(int n, std::string_view text, int key_mode) {
   return answer;
 }
 
-void get_yes_no_key(int& answer) {
+namespace {
+
+// 1 for Y or Enter, 0 for N or Esc; other keys are passed over.  next gives
+// the character of the next key, 0 for an extended one.
+template <class NextChar>
+int read_yes_no(NextChar next) {
   flush_key_input();
   for (;;) {
-    uint8_t c = read_key_with_macros();
-    if (c == 0) {
-      read_key_with_macros();
-      continue;
-    }
-    c = fold_upper(c);
-    if (c == 'Y' || c == 13) {
-      answer = 1;
-      return;
-    }
-    if (c == 'N' || c == 27) {
-      answer = 0;
-      return;
-    }
+    const uint8_t c = fold_upper(next());
+    if (c == 'Y' || c == 13) return 1;
+    if (c == 'N' || c == 27) return 0;
   }
 }
 
+}  // namespace
+
+void get_yes_no_key(int& answer) {
+  answer = read_yes_no([] {
+    const uint8_t c = read_key_with_macros();
+    if (c == 0) read_key_with_macros();  // an extended key: its scan code goes too
+    return c;
+  });
+}
+
 void get_yes_no_key_direct(int& answer) {
-  flush_key_input();
-  for (;;) {
-    uint8_t c = fold_upper(static_cast<uint8_t>(read_bios_key() & 0xFF));
-    if (c == 'Y' || c == 13) {
-      answer = 1;
-      return;
-    }
-    if (c == 'N' || c == 27) {
-      answer = 0;
-      return;
-    }
-  }
+  answer = read_yes_no([] { return static_cast<uint8_t>(read_bios_key() & 0xFF); });
 }
 
 int read_yes_no() {
