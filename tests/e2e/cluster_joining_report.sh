@@ -6,24 +6,8 @@
 # matrix as its input: its printed tree and its distance values must be those
 # of the first run.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-build_dir=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-cp "$build_dir/samples/towns.qex" .
-program="$build_dir/programs/qex_clu"
-fail=0
-run() {  # key file; sets rc
-  rc=0
-  QEX_CONSOLE=headless QEX_KEYS="$work/$1" QEX_SCREEN_OUT=screen.txt "$program" </dev/null >/dev/null 2>err.txt || rc=$?
-}
-printf '\033' > esc.keys
-run esc.keys
-printf '    2' | dd of=conf_qex bs=1 seek=$((4 * 81 + 25)) conv=notrunc 2>/dev/null   # report style 2
-cp conf_qex settings.start
+source "$(dirname "$0")/clu_lib.bash" "$1"
 
-# Macro format: F1 is 0 59, F4 0 62, PgUp 0 73.
 {
   printf '\000\073towns.qex\rv2 3\rc'                 # data file, variables, cases
   printf '\000\076\000\111\rjoined.txt\rTowns joined\r'  # output to a disk file; go

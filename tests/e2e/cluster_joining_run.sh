@@ -5,27 +5,9 @@
 # without a message, Esc leaves the results and Esc ends the program with 211.  The
 # same keys without the Escs leave the program waiting: a stalled run, 3.
 set -euo pipefail
-build_dir=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-cp "$build_dir/samples/towns.qex" .
-program="$build_dir/programs/qex_clu"
-fail=0
-run() {  # key file; sets rc
-  rc=0
-  QEX_CONSOLE=headless QEX_KEYS="$work/$1" QEX_SCREEN_OUT=screen.txt "$program" </dev/null >/dev/null 2>err.txt || rc=$?
-}
+source "$(dirname "$0")/clu_lib.bash" "$1"
+[ $first_run_rc = 211 ] || { echo "Esc on the panel: exit status $first_run_rc"; fail=1; }
 
-# A first run leaves the settings; report style 2 (word 6 of line 5) puts the
-# analysis header into the report.
-printf '\033' > esc.keys
-run esc.keys
-[ $rc = 211 ] || { echo "Esc on the panel: exit status $rc"; fail=1; }
-printf '    2' | dd of=conf_qex bs=1 seek=$((4 * 81 + 25)) conv=notrunc 2>/dev/null
-cp conf_qex settings.start
-
-# Keys in the macro format: F1 is 0 and scan code 59, F4 0 62, PgUp 0 73.
 start_keys() {  # report file name
   printf '\000\073towns.qex\r'      # F1: the data file, opened at once
   printf 'v2 3\r'                   # the variable list
