@@ -6,6 +6,7 @@
 
 #include "frame/dos_paths.h"
 #include "frame/dos_primitives.h"
+#include "frame/help_viewer.h"
 #include "frame/key_reader.h"
 #include "frame/line_editor.h"
 #include "frame/menu_driver.h"
@@ -160,6 +161,7 @@ void reset_program_state() {
   reset_variable_list_entry();
   ResultsSheet = ResultsSheetRecord{};
   TableNumberOffsets = TableNumberOffsetsRecord{};
+  reset_help_viewer();
   g_exiting = false;
   g_monochrome = false;
 }

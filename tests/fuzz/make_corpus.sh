@@ -13,7 +13,7 @@ mkdata=$build/tools/qex_mkdata
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for t in fuzz_data_file fuzz_condition_file fuzz_settings_file fuzz_macro_file fuzz_key_decoder; do
+for t in fuzz_data_file fuzz_condition_file fuzz_settings_file fuzz_macro_file fuzz_key_decoder fuzz_help_file; do
   mkdir -p "$corpus/$t"
   rm -f "$corpus/$t"/seed-*
 done
@@ -100,6 +100,20 @@ printf '\000\033[<0;10;5M\033[<0;10;5m\033[<35;1;1M\033[M !!' >"$k/seed-mouse"
 printf '\000\303\251\342\224\200\302\240\360\237\230\200\377' >"$k/seed-utf8"
 printf '\001\033[13;5u\033[127;5u\033[27;5;13~\033a\0331\033]0;title\007\033P1$r\033\\\033' >"$k/seed-protocols"
 printf '\000\003\034\032\033' >"$k/seed-control"
+
+# Help files: the ones the build installs, and short files at the edges of
+# the line and page rules (no line end, bare CR or LF, doubled ends, lines of
+# 80, 81 and 100 characters, "HELP" lines, more than ten pages, other bytes).
+h=$corpus/fuzz_help_file
+cp "$root/samples/help/qex.hlp" "$h/seed-qex.hlp"
+cp "$root/samples/help/clu.hlp" "$h/seed-clu.hlp"
+x80=$(printf '%080d' 0 | tr 0 x)
+printf '%s%s' "$x80" "xxxxxxxxxxxxxxxxxxxx" >"$h/seed-no_line_end"
+printf 'a\rb\r\rc\nd\n\ne\r\n\r\nf\n\rg' >"$h/seed-line_ends"
+printf '%s\r\n%sx\r\n%sxyz%s\r\n' "$x80" "$x80" "$x80" "$x80" >"$h/seed-long_lines"
+printf 'one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nsix\r\nHELP 2\r\nHELPHELP\r\nHEL\r\nP\r\n' >"$h/seed-help_lines"
+for p in $(seq 1 12); do printf 'HELP %d\r\nline\r\n' "$p"; done >"$h/seed-twelve_pages"
+printf '\000\001\033\377HELP\r\n\t\032\r' >"$h/seed-other_bytes"
 
 for t in "$corpus"/*/; do
   echo "$(basename "$t"): $(ls "$t" | wc -l) files"
