@@ -13,7 +13,7 @@ mkdata=$build/tools/qex_mkdata
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for t in fuzz_data_file fuzz_condition_file fuzz_settings_file fuzz_macro_file fuzz_key_decoder; do
+for t in fuzz_data_file fuzz_condition_file fuzz_settings_file fuzz_macro_file fuzz_key_decoder fuzz_results_file; do
   mkdir -p "$corpus/$t"
   rm -f "$corpus/$t"/seed-*
 done
@@ -34,6 +34,18 @@ printf 'SEX,1,male,Male respondent\nSEX,2,female\nA,=SEX\n' >"$work/long_labels.
 printf 'N,A=Age in years,SEX\nann,34,1\nbob,51,2\n' >"$work/named.csv"
 "$mkdata" raw --double --case-names --labels "$work/long_labels.csv" "$work/named.csv" \
   "$corpus/fuzz_data_file/seed-case_names_double.qex" >/dev/null
+
+# Input files of a results file: raw data with long names on chosen and
+# other variables, value labels with and without long labels, shared labels,
+# case names, both precisions, and a raw-data sample.
+r=$corpus/fuzz_results_file
+cp "$corpus/fuzz_data_file/seed-long_names_labels.qex" "$r/seed-long_names_labels.qex"
+cp "$corpus/fuzz_data_file/seed-case_names_double.qex" "$r/seed-case_names_double.qex"
+cp "$build/samples/towns.qex" "$r/seed-towns.qex"
+printf 'A,B,C,D=Dee long name,E\n1,1,2,3,1\n2,2,1,4,2\n3,1,1,5,*\n' >"$work/five.csv"
+printf 'B,1,one\nB,2,two\nE,1,e-one,E one long\nE,2,e-two\nC,=E\nD,3,three,Dee three\n' >"$work/five_labels.csv"
+"$mkdata" raw --labels "$work/five_labels.csv" "$work/five.csv" "$r/seed-five_labelled.qex" >/dev/null
+"$mkdata" raw --double --labels "$work/five_labels.csv" "$work/five.csv" "$r/seed-five_labelled_double.qex" >/dev/null
 
 # Condition files for the two data files in use of the target (two variables
 # in single precision; two in double precision with the labels "low" and
