@@ -16,6 +16,7 @@
 #include "frame/value_entry.h"
 #include "frame/video.h"
 #include "modules/cluster/array_store.h"
+#include "modules/cluster/cluster_members_save.h"
 #include "modules/cluster/cluster_spec.h"
 #include "modules/cluster/cluster_status.h"
 #include "modules/cluster/element_accessors.h"
@@ -625,9 +626,12 @@ int16_t show_kmeans_results(int16_t iterations) {
       case ITEM_MEMBERS:
         redraw = run_cluster_item(l, static_cast<Item>(choice));
         break;
+      case ITEM_SAVE:
+        save_cluster_members();
+        break;
       default:
-        // The cluster means, their graph and the saved classifications are
-        // not offered yet; a batch run passes over them without a word.
+        // The cluster means and their graph are not offered yet; a batch run
+        // passes over them without a word.
         if (st.batch == 0) show_not_available();
         break;
     }

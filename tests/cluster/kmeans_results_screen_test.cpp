@@ -58,7 +58,7 @@ TEST_F(KMeansScreenTest, TheScreenShowsTheSolutionAndTheSixItems) {
 
 TEST_F(KMeansScreenTest, EscReturnsAtOnceAndTheNotYetBuiltItemsSayNotAvailable) {
   solve(ref_.data, OBJECTS_CASES, 3, {KEY_ESC});
-  for (uint16_t letter : {key('e'), key('G'), key('s')}) {
+  for (uint16_t letter : {key('e'), key('G')}) {
     SCOPED_TRACE(letter);
     console_->prompts.clear();
     keys({letter, KEY_ENTER, KEY_ESC});

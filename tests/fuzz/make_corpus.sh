@@ -13,7 +13,7 @@ mkdata=$build/tools/qex_mkdata
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for t in fuzz_data_file fuzz_condition_file fuzz_settings_file fuzz_macro_file fuzz_key_decoder fuzz_help_file; do
+for t in fuzz_data_file fuzz_condition_file fuzz_settings_file fuzz_macro_file fuzz_key_decoder fuzz_help_file fuzz_results_file; do
   mkdir -p "$corpus/$t"
   rm -f "$corpus/$t"/seed-*
 done
@@ -35,6 +35,18 @@ printf 'N,A=Age in years,SEX\nann,34,1\nbob,51,2\n' >"$work/named.csv"
 "$mkdata" raw --double --case-names --labels "$work/long_labels.csv" "$work/named.csv" \
   "$corpus/fuzz_data_file/seed-case_names_double.qex" >/dev/null
 
+# Input files of a results file: raw data with long names on chosen and
+# other variables, value labels with and without long labels, shared labels,
+# case names, both precisions, and a raw-data sample.
+r=$corpus/fuzz_results_file
+cp "$corpus/fuzz_data_file/seed-long_names_labels.qex" "$r/seed-long_names_labels.qex"
+cp "$corpus/fuzz_data_file/seed-case_names_double.qex" "$r/seed-case_names_double.qex"
+cp "$build/samples/towns.qex" "$r/seed-towns.qex"
+printf 'A,B,C,D=Dee long name,E\n1,1,2,3,1\n2,2,1,4,2\n3,1,1,5,*\n' >"$work/five.csv"
+printf 'B,1,one\nB,2,two\nE,1,e-one,E one long\nE,2,e-two\nC,=E\nD,3,three,Dee three\n' >"$work/five_labels.csv"
+"$mkdata" raw --labels "$work/five_labels.csv" "$work/five.csv" "$r/seed-five_labelled.qex" >/dev/null
+"$mkdata" raw --double --labels "$work/five_labels.csv" "$work/five.csv" "$r/seed-five_labelled_double.qex" >/dev/null
+
 # Condition files for the two data files in use of the target (two variables
 # in single precision; two in double precision with the labels "low" and
 # "high" on V2).
@@ -54,7 +66,9 @@ done
 
 # Settings files: the one a module program leaves, and hand-made ones that
 # name the target's files (data.qex, out.txt, cmd.mac).
-(cd "$work" && QEX_CONSOLE=headless "$build/programs/qex_clu" </dev/null >/dev/null 2>&1 || true)
+# qex_clu waits on its start panel: one Esc ends it.
+printf '\033' >"$work/esc.keys"
+(cd "$work" && QEX_CONSOLE=headless QEX_KEYS="$work/esc.keys" "$build/programs/qex_clu" </dev/null >/dev/null 2>&1 || true)
 cp "$work/conf_qex" "$corpus/fuzz_settings_file/seed-after_exit"
 line() { printf '%-79.79s\r\n' "$1"; }
 # A name in columns 1-40 and a position in columns 41-50.
