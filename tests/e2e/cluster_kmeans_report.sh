@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # qex_clu headless: k-means of the towns (INCOME, UNEMPL, GREEN; 14 cases with
 # a value, 3 clusters).  An interactive run prints the analysis of variance and
-# the statistics and members of every cluster to a disk file; the report must
-# equal the golden one (the headless clock is fixed, so the page headings are
-# too; its values were checked against R, tests/reference/kmeans_towns.R).  A
+# the statistics and members of every cluster to a disk file and saves the
+# classification with two of the variables; the report must equal the golden
+# one (the headless clock is fixed, so the page headings are too; its values
+# were checked against R, tests/reference/kmeans_towns.R).  A
 # batch run prints the same tables without being asked: the same report.
 set -euo pipefail
 source "$(dirname "$0")/clu_lib.bash" "$1"
@@ -17,6 +18,7 @@ start='\000\073towns.qex\rv2 3 4\rmmcn3\r'
   printf 'apa\033'                                         # analysis of variance: print all
   printf 'd\b1\rpa\033ypa\033ypa\033n'                     # statistics of clusters 1, 2, 3
   printf 'm\b1\rpa\033ypa\033ypa\033n'                     # members of clusters 1, 2, 3
+  printf 'stownkm.qex\rTowns k-means classes\r4 2\r '       # save with GREEN and INCOME
   printf '\033\033'
 } > interactive.keys
 run interactive.keys
@@ -24,6 +26,13 @@ run interactive.keys
 cmp -s kmeans.txt "$here/golden/cluster_kmeans_report.txt" ||
   { echo "report differs from the golden one:"; diff <(iconv -f cp437 -t utf-8 kmeans.txt) \
       <(iconv -f cp437 -t utf-8 "$here/golden/cluster_kmeans_report.txt") | head -40; fail=1; }
+
+# The saved classification as the dump tool reads it: INCOME and GREEN in
+# file order, CASE_NO (Hollow, case 8, has no UNEMPL), CLUSTER and DISTANCE
+# as in the report, the towns' names and long names.
+"$build_dir/tools/qex_mkdata" dump townkm.qex > townkm.txt 2>&1 || { echo "dump of the saved file failed"; fail=1; }
+cmp -s townkm.txt "$here/golden/cluster_kmeans_saved.txt" ||
+  { echo "saved classification differs:"; diff townkm.txt "$here/golden/cluster_kmeans_saved.txt" | head -20; fail=1; }
 
 cp settings.start conf_qex
 {
