@@ -16,6 +16,7 @@
 #include "modules/cluster/cluster_spec.h"
 #include "modules/cluster/joining_driver.h"
 #include "modules/cluster/kmeans_driver.h"
+#include "modules/cluster/two_way_joining.h"
 #include "modules/cluster/work_array.h"
 #include "platform/arena.h"
 #include "services/analysis_helpers.h"
@@ -25,7 +26,7 @@
 
 namespace qex {
 
-ClusterDriverTableRecord ClusterDrivers{{run_kmeans, run_joining_from_panel, nullptr}};
+ClusterDriverTableRecord ClusterDrivers{{run_kmeans, run_joining_from_panel, run_two_way_joining}};
 
 namespace {
 

@@ -25,6 +25,12 @@ inline constexpr int32_t TREE_SEQUENCE_SLOTS = 600;
 inline constexpr int32_t TREE_ROW_WIDTH = 70;
 inline constexpr int32_t TREE_BAR_WIDTH = 50;
 inline constexpr int32_t OBJECT_NAME_LENGTH = 8;
+// Two-way joining: a label row and column around at most 49 variables (rows)
+// and 99 cases (columns), 100 values a row, and at most 2500 blocks.
+inline constexpr int32_t TWO_WAY_ROW_LENGTH = 100;
+inline constexpr int32_t TWO_WAY_MATRIX_ROWS = 50;
+inline constexpr int32_t TWO_WAY_BLOCK_SLOTS = 2500;
+inline constexpr int32_t TWO_WAY_CASE_SLOTS = 99;
 
 // Room of the large tables in WorkArray, in elements.  No driver keeps a table
 // here whose real size passes its element limit, and no limit passes these.
@@ -69,9 +75,27 @@ constexpr uint32_t CASE_VALUES = end_of(VARIABLE_COUNTS, 4 * MAX_FILE_VARIABLES)
 constexpr uint32_t SELECTED_VARIABLES = end_of(CASE_VALUES, 8 * MAX_FILE_VARIABLES);
 constexpr uint32_t VARIABLE_NAMES = end_of(SELECTED_VARIABLES, 2 * MAX_FILE_VARIABLES);
 constexpr uint32_t MISSING_CODES = end_of(VARIABLE_NAMES, VARIABLE_NAME_SIZE* MAX_FILE_VARIABLES);
-constexpr uint32_t POWER_EXPONENTS = end_of(MISSING_CODES, 8 * MAX_FILE_VARIABLES);
+// Two-way joining's small tables: the overall statistics, the nearest
+// neighbours of the cases and variables (their index tables then hold the
+// final orders) and the case numbers of the cases joined.
+constexpr uint32_t TWO_WAY_STATISTICS = end_of(MISSING_CODES, 8 * MAX_FILE_VARIABLES);
+constexpr uint32_t TWO_WAY_CASE_PARTNERS = end_of(TWO_WAY_STATISTICS, 4 * 5);
+constexpr uint32_t TWO_WAY_CASE_DISTANCES = end_of(TWO_WAY_CASE_PARTNERS, 2 * TWO_WAY_ROW_LENGTH);
+constexpr uint32_t TWO_WAY_VARIABLE_PARTNERS = end_of(TWO_WAY_CASE_DISTANCES, 4 * TWO_WAY_ROW_LENGTH);
+constexpr uint32_t TWO_WAY_VARIABLE_DISTANCES = end_of(TWO_WAY_VARIABLE_PARTNERS, 2 * TWO_WAY_MATRIX_ROWS);
+constexpr uint32_t TWO_WAY_CASE_NUMBERS = end_of(TWO_WAY_VARIABLE_DISTANCES, 4 * TWO_WAY_MATRIX_ROWS);
+constexpr uint32_t POWER_EXPONENTS = end_of(TWO_WAY_CASE_NUMBERS, 4 * TWO_WAY_CASE_SLOTS);
 constexpr uint32_t WINDOW_POOL = end_of(POWER_EXPONENTS, 4);
 constexpr uint32_t TOTAL = end_of(WINDOW_POOL, WINDOW_POOL_SIZE);
+
+// Two-way joining needs none of the joining's large tables: its working
+// matrix, the copy of the data it reorders from and its blocks lie in their
+// rooms.
+constexpr uint32_t TWO_WAY_MATRIX = DATA2;
+constexpr uint32_t TWO_WAY_DATA_COPY = DISTANCES;
+constexpr uint32_t TWO_WAY_BLOCKS = MEMBER_LISTS;
+static_assert(TWO_WAY_MATRIX_ROWS * TWO_WAY_ROW_LENGTH <= WORK_TABLE_ELEMENTS);
+static_assert(4 * TWO_WAY_BLOCK_SLOTS <= WORK_TABLE_ELEMENTS);
 }  // namespace work_layout
 
 inline constexpr WorkTable WA_DATA1{work_layout::DATA1, WORK_TABLE_ELEMENTS};
@@ -193,6 +217,30 @@ inline constexpr WorkVector<int16_t> WA_SELECTED_VARIABLES{work_layout::SELECTED
 inline constexpr WorkTexts<VARIABLE_NAME_SIZE> WA_VARIABLE_NAMES{work_layout::VARIABLE_NAMES,
                                                                  MAX_FILE_VARIABLES};
 inline constexpr WorkVector<uint64_t> WA_MISSING_CODES{work_layout::MISSING_CODES, MAX_FILE_VARIABLES};
+
+// Two-way joining.  The working matrix X: row r, column q at (r - 1) x 100 + q;
+// row 1 holds the case labels, column 1 the variable labels.  After the
+// joining it holds the reordered data instead: variable position j, case
+// position i at (j - 1) x 100 + i.
+inline constexpr WorkVector<float> WA_TWO_WAY_MATRIX{work_layout::TWO_WAY_MATRIX,
+                                                     TWO_WAY_MATRIX_ROWS* TWO_WAY_ROW_LENGTH};
+inline constexpr WorkVector<float> WA_TWO_WAY_DATA_COPY{work_layout::TWO_WAY_DATA_COPY,
+                                                        TWO_WAY_MATRIX_ROWS* TWO_WAY_ROW_LENGTH};
+// Four numbers a block: first and last case, first and last variable.
+inline constexpr WorkVector<int32_t> WA_TWO_WAY_BLOCKS{work_layout::TWO_WAY_BLOCKS, 4 * TWO_WAY_BLOCK_SLOTS};
+// Mean, standard deviation, count, maximum and minimum of all values.
+inline constexpr WorkVector<float> WA_TWO_WAY_STATISTICS{work_layout::TWO_WAY_STATISTICS, 5};
+// By the index in X (2 = the first case or variable).
+inline constexpr WorkVector<int16_t> WA_TWO_WAY_CASE_PARTNERS{work_layout::TWO_WAY_CASE_PARTNERS,
+                                                              TWO_WAY_ROW_LENGTH};
+inline constexpr WorkVector<float> WA_TWO_WAY_CASE_DISTANCES{work_layout::TWO_WAY_CASE_DISTANCES,
+                                                             TWO_WAY_ROW_LENGTH};
+inline constexpr WorkVector<int16_t> WA_TWO_WAY_VARIABLE_PARTNERS{work_layout::TWO_WAY_VARIABLE_PARTNERS,
+                                                                  TWO_WAY_MATRIX_ROWS};
+inline constexpr WorkVector<float> WA_TWO_WAY_VARIABLE_DISTANCES{work_layout::TWO_WAY_VARIABLE_DISTANCES,
+                                                                 TWO_WAY_MATRIX_ROWS};
+inline constexpr WorkVector<int32_t> WA_TWO_WAY_CASE_NUMBERS{work_layout::TWO_WAY_CASE_NUMBERS,
+                                                             TWO_WAY_CASE_SLOTS};
 
 // The power-distance exponents p and r (1 to 4, both 2 at start-up).
 int16_t power_exponent_p();

@@ -2,7 +2,6 @@
 // channel, the drivers by method (and the methods without one), and a whole
 // run from the start panel through a joining of the towns to the exit.
 #include "modules/cluster/cluster_module.h"
-#include "modules/cluster/kmeans_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,8 @@
 #include "frame/session.h"
 #include "modules/cluster/cluster_data.h"
 #include "modules/cluster/cluster_spec.h"
+#include "modules/cluster/kmeans_driver.h"
+#include "modules/cluster/two_way_joining.h"
 #include "modules/cluster/work_array.h"
 #include "platform/headless_console.h"
 #include "services/file_units.h"
@@ -100,7 +101,8 @@ void count_driver_call() {
 
 TEST_F(ClusterModuleTest, MethodsWithoutTheirDriverSaySoOnTheMessageRows) {
   const ClusterDriverTableRecord table = ClusterDrivers;
-  ClusterDrivers.drivers[0] = nullptr;  // as if k-means were not built
+  ClusterDrivers.drivers[0] = nullptr;  // as if k-means and two-way joining were not built
+  ClusterDrivers.drivers[2] = nullptr;
   for (int16_t method : {METHOD_KMEANS, METHOD_TWO_WAY}) {
     shots_.clear();
     keys("\r");
@@ -119,6 +121,7 @@ TEST_F(ClusterModuleTest, MethodsWithoutTheirDriverSaySoOnTheMessageRows) {
   ClusterDrivers = table;
   EXPECT_EQ(ClusterDrivers.drivers[0], run_kmeans);
   EXPECT_EQ(ClusterDrivers.drivers[1], run_joining_from_panel);
+  EXPECT_EQ(ClusterDrivers.drivers[2], run_two_way_joining);
 }
 
 // The whole program: the towns opened from the panel, INCOME and UNEMPL
