@@ -4,24 +4,10 @@
 # the plain-ASCII print set; the report must equal the golden one (the
 # headless clock is fixed, so the page headings are too).
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-build_dir=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/clu_lib.bash" "$1"
 cp "$build_dir/samples/survey.qex" .
-program="$build_dir/programs/qex_clu"
-fail=0
-run() {  # key file; sets rc
-  rc=0
-  QEX_CONSOLE=headless QEX_KEYS="$work/$1" QEX_SCREEN_OUT=screen.txt "$program" </dev/null >/dev/null 2>err.txt || rc=$?
-}
-printf '\033' > esc.keys
-run esc.keys
-printf '    2' | dd of=conf_qex bs=1 seek=$((4 * 81 + 25)) conv=notrunc 2>/dev/null   # report style 2
 printf '    1' | dd of=conf_qex bs=1 seek=$((5 * 81 + 58)) conv=notrunc 2>/dev/null   # ASCII print set
 
-# Macro format: F1 is 0 59, F4 0 62.
 {
   printf '\000\073survey.qex\rv1-6\rm'     # data file, variables, two-way joining
   printf '\000\076\033x'                    # output to a disk file, batch printing
