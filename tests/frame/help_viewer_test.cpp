@@ -380,9 +380,9 @@ TEST_F(HelpViewerTest, EachPageOfTheShippedClusterHelpBeginsWithItsHelpLine) {
   }
   EXPECT_EQ(start, text.size()) << "the last line has no CR LF";
   write_file("clu.hlp", text);
-  run(1, {k('2'), k('3'), k('4'), K_ESC});
-  EXPECT_EQ(HelpPageIndex.page_count, 4);
-  for (size_t p = 0; p < 4; ++p)
+  run(1, {k('2'), k('3'), k('4'), k('5'), K_ESC});
+  EXPECT_EQ(HelpPageIndex.page_count, 5);
+  for (size_t p = 0; p < 5; ++p)
     EXPECT_EQ(row(p, 1).substr(0, 7), "HELP " + std::to_string(p + 1) + " ") << "page " << p + 1;
 }
 
