@@ -33,6 +33,7 @@
 #include "services/selection_condition.h"
 #include "services/value_labels.h"
 #include "tests/cluster/kmeans_results_fixture.h"
+#include "tests/support/mkdata_tool.h"
 
 namespace qex {
 namespace {
@@ -98,20 +99,11 @@ class SaveMembersTest : public test::KMeansResultsTest {
   }
 
   int mkdata(const std::string& arguments, const std::string& output = "/dev/null") {
-    const std::string command =
-        std::string("'") + QEX_MKDATA + "' " + arguments + " >" + output + " 2>mkdata.err";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return test::run_mkdata(arguments, output);
   }
   void make_raw(const std::string& name, const std::string& data, const std::string& labels,
                 const std::string& options = "") {
-    write_file(name + ".csv", data);
-    std::string args = "raw " + options + " ";
-    if (!labels.empty()) {
-      write_file(name + "_labels.csv", labels);
-      args += "--labels " + name + "_labels.csv ";
-    }
-    ASSERT_EQ(mkdata(args + name + ".csv " + name + ".qex"), 0) << read_file("mkdata.err");
+    test::make_raw_with_mkdata(name, data, labels, options);
   }
   std::string dump(const std::string& file) {
     EXPECT_EQ(mkdata("dump " + file, "dump.txt"), 0) << read_file("mkdata.err");

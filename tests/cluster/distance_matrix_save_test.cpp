@@ -22,6 +22,7 @@
 #include "services/data_file.h"
 #include "services/matrix_file.h"
 #include "tests/cluster/joining_results_fixture.h"
+#include "tests/support/mkdata_tool.h"
 
 namespace qex {
 namespace {
@@ -84,10 +85,7 @@ class DistanceMatrixSaveTest : public test::JoiningResultsTest {
     keys({letter('s'), test::KEY_ENTER_WORD, test::KEY_ENTER_WORD, test::KEY_ENTER_WORD, test::KEY_ESC_WORD});
   }
   int mkdata(const std::string& arguments, const std::string& output) {
-    const std::string command =
-        std::string("'") + QEX_MKDATA + "' " + arguments + " >" + output + " 2>mkdata.err";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return test::run_mkdata(arguments, output);
   }
   // Names in the test directory other than the ones given.
   std::set<std::string> other_files(const std::set<std::string>& known) const {

@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/headless_console.h"
 #include "tests/cluster/cluster_fixture.h"
+#include "tests/support/mkdata_tool.h"
 
 namespace qex::test {
 
@@ -78,9 +79,7 @@ class PanelTest : public ClusterTest {
 
   // Runs the built tool in the test's directory; its exit status.
   int mkdata(const std::string& arguments) {
-    const std::string command = std::string("'") + QEX_MKDATA + "' " + arguments + " >/dev/null 2>mkdata.err";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return test::run_mkdata(arguments);
   }
   // A 3 x 3 matrix file of the type, resting on 20 cases.
   void make_matrix(const std::string& name, int type) {

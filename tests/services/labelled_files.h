@@ -19,6 +19,7 @@
 #include "tests/services/data_file_fixtures.h"
 #include "tests/support/headless_fixture.h"
 #include "tests/support/raw_data_in_use.h"
+#include "tests/support/mkdata_tool.h"
 
 namespace qex::test {
 
@@ -41,21 +42,13 @@ class LabelledFileTest : public HeadlessTest {
 
   // Runs the built tool in the test's directory; its exit status.
   int mkdata(const std::string& arguments) {
-    const std::string command = std::string("'") + QEX_MKDATA + "' " + arguments + " >/dev/null 2>mkdata.err";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return test::run_mkdata(arguments);
   }
 
   // Makes a raw-data file from CSV texts (labels may be empty).
   void make_raw(const std::string& name, const std::string& data, const std::string& labels,
                 const std::string& options = "") {
-    write_file(name + ".csv", data);
-    std::string args = "raw " + options + " ";
-    if (!labels.empty()) {
-      write_file(name + "_labels.csv", labels);
-      args += "--labels " + name + "_labels.csv ";
-    }
-    ASSERT_EQ(mkdata(args + name + ".csv " + name + ".qex"), 0) << read_file("mkdata.err");
+    test::make_raw_with_mkdata(name, data, labels, options);
   }
 
   // Opens the file on the data unit as the file in use.

@@ -16,6 +16,7 @@
 #include "services/matrix_file.h"
 #include "tests/services/data_file_fixtures.h"
 #include "tests/support/headless_fixture.h"
+#include "tests/support/mkdata_tool.h"
 
 namespace qex {
 namespace {
@@ -27,10 +28,7 @@ class MkdataTest : public test::HeadlessTest {
  protected:
   // Runs the built tool in the test's directory; its exit status.
   int mkdata(const std::string& arguments, const std::string& output = "/dev/null") {
-    const std::string command =
-        std::string("'") + QEX_MKDATA + "' " + arguments + " >" + output + " 2>mkdata.err";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return test::run_mkdata(arguments, output);
   }
 
   // Writes the header through the system's writer and the rest through the
