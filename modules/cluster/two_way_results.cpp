@@ -33,6 +33,8 @@ TwoWayResultsRecord TwoWayResults;
 namespace {
 
 constexpr int STATUS_ROW = 13;
+// The window's title section: the summary, rows 2 to 11.
+constexpr int SUMMARY_ROWS = STATUS_ROW - 2;
 constexpr int MENU_ROW = 17;
 constexpr int FILE_LINE_ROW = 23;
 constexpr int MENU_ITEMS = 4;
@@ -161,7 +163,9 @@ void draw_results_screen() {
   Session.matrix_type_texts[2].assign("");
   clear_result_names();
   reset_screen();
-  draw_sectioned_window(1, 1, 80, 22, 8, 1, FRAME_DOUBLE);
+  // The rule under the summary lies on row 12, above the status row: with
+  // the rule on row 9 the threshold line would be drawn over it.
+  draw_sectioned_window(1, 1, 80, 22, SUMMARY_ROWS, 1, FRAME_DOUBLE);
 
   write_label(2, 6, TWO_WAY_RESULTS_TITLE);
   write_label(5, 10, "Number of variables:  ");

@@ -111,6 +111,9 @@ TEST_F(TwoWayResultsTest, TheScreenShowsTheAnalysisAndTheFourItems) {
            {23, "header of RAW DATA file: data.qex"},
        })
     EXPECT_NE(row_of(s, row).find(text), std::string::npos) << row << ": " << row_of(s, row);
+  // The summary's rule lies under its last line, above the status row.
+  EXPECT_EQ(row_of(s, 12).rfind("╠═", 0), 0u) << row_of(s, 12);
+  for (int row = 3; row <= 11; ++row) EXPECT_EQ(row_of(s, row).find("═"), std::string::npos) << row_of(s, row);
 }
 
 // What a table in the viewer held while the user looked at it.
