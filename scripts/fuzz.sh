@@ -6,7 +6,7 @@
 # BUILD/fuzz-artifacts/NAME/ and named in the output.  New inputs the fuzzer
 # finds go to BUILD/fuzz-work/NAME/, never into the committed corpus.
 #
-#   scripts/fuzz.sh [BUILD_DIR [SECONDS [TARGET...]]]   (default build-asan, 45 s, all)
+#   scripts/fuzz.sh [BUILD_DIR [SECONDS [TARGET...]]]   (default build-asan, 60 s, all)
 #
 # A fault found becomes a regression input: fix it, then copy the artifact
 # into the target's corpus folder as regress-<what>, so that ctest and every
@@ -15,7 +15,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=$(cd "${1:-build-asan}" && pwd)
-seconds=${2:-45}
+seconds=${2:-60}
 shift $(( $# > 2 ? 2 : $# ))
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_data_file fuzz_condition_file fuzz_settings_file fuzz_macro_file fuzz_key_decoder fuzz_matrix_file fuzz_help_file fuzz_results_file)

@@ -2,7 +2,7 @@
 # Installs what is needed, builds everything and runs every test: once in the
 # normal build, once more with clang under the address and undefined-behaviour
 # sanitizers (build-asan, with the fuzz targets), then every fuzz target for a
-# bounded time (QEX_FUZZ_SECONDS, default 45, all targets at once).
+# bounded time (QEX_FUZZ_SECONDS, default 60, all targets at once).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -16,4 +16,4 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_
   -DQEX_SANITIZE=ON -DQEX_FUZZ=ON -DQEX_BUILD_BENCH=OFF
 cmake --build build-asan --parallel
 ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" --timeout 300
-scripts/fuzz.sh build-asan "${QEX_FUZZ_SECONDS:-45}"
+scripts/fuzz.sh build-asan "${QEX_FUZZ_SECONDS:-60}"
