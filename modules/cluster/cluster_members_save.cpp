@@ -263,7 +263,7 @@ int16_t save_cluster_members() {
     numbers[at] = solution.object_numbers[at];
     clusters[at] = solution.ic1[at];
     // The distance the results show: over every dimension.
-    distances[at] = KMeansResultsBuffer.distances[at];
+    distances[at] = KMeansWork.distances[at];
     update_progress(i + 1);
   }
   if (progress_box_open()) close_progress_box();

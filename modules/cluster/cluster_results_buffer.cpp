@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "frame/session.h"
 #include "platform/bytes.h"
 
 namespace qex {
@@ -27,6 +28,7 @@ void clear_result_names() {
   b.headings2.fill(' ');
   b.row_labels.fill(' ');
   b.titles.fill(' ');
+  b.format_codes.fill(0);
 }
 
 void set_result_cell_bits(int32_t r, int32_t c, int32_t rows, uint32_t bits) {
@@ -53,6 +55,19 @@ void set_result_row_label(int32_t i, int length, std::string_view text) {
 void set_result_title(int line, std::string_view text) {
   if (line < 1 || line > 3) return;
   put_entry(ClusterResultsBuffer.titles, int64_t{line - 1} * SHEET_TITLE_LENGTH, SHEET_TITLE_LENGTH, text);
+}
+
+int16_t show_result_table(int32_t leading, int32_t second, int32_t rows, int32_t columns,
+                          int16_t columns_wanted, int16_t label_width, int16_t title_width,
+                          int16_t label_length, uint16_t options, int16_t& key_out) {
+  ClusterResultsBufferRecord& b = ClusterResultsBuffer;
+  int16_t row = 1, column = 1;
+  return show_results_sheet(b.values, b.cell_texts, b.format_codes, b.headings1, b.headings2, b.row_labels,
+                            b.titles, static_cast<int16_t>(leading), static_cast<int16_t>(second),
+                            static_cast<int16_t>(rows), static_cast<int16_t>(columns), 16, columns_wanted,
+                            label_width, 10, title_width, 1, Session.output_mode, label_length,
+                            RESULT_TEXT_WIDTH, RESULT_HEADING_LENGTH, options, 0, nullptr, nullptr, nullptr,
+                            key_out, row, column);
 }
 
 }  // namespace qex

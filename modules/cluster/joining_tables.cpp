@@ -78,18 +78,12 @@ void set_object_headings(int32_t i) {
 int16_t show_table(int32_t allocated_rows, int32_t allocated_columns, int32_t rows, int32_t columns,
                    int16_t title_width) {
   JoiningResultsRecord& r = JoiningResults;
-  ClusterResultsBufferRecord& b = ClusterResultsBuffer;
   const bool names = with_case_names();
   const int16_t label_width =
       names ? static_cast<int16_t>(DataFileLayout.case_name_length + 2) : static_cast<int16_t>(10);
   const uint16_t options = r.batch_running != 0 ? SHEET_AUTO_PRINT : 0;
-  int16_t row = 1, column = 1;
-  return show_results_sheet(
-      b.values, b.cell_texts, b.format_codes, b.headings1, b.headings2, b.row_labels, b.titles,
-      static_cast<int16_t>(allocated_rows), static_cast<int16_t>(allocated_columns),
-      static_cast<int16_t>(rows), static_cast<int16_t>(columns), 16, names ? 4 : 6, label_width, 10,
-      title_width, 1, Session.output_mode, static_cast<int16_t>(row_label_length()), RESULT_TEXT_WIDTH,
-      RESULT_HEADING_LENGTH, options, 0, nullptr, nullptr, nullptr, r.key_out, row, column);
+  return show_result_table(allocated_rows, allocated_columns, rows, columns, names ? 4 : 6, label_width,
+                           title_width, static_cast<int16_t>(row_label_length()), options, r.key_out);
 }
 
 int show_whole_distance_table(int32_t n) {

@@ -1,7 +1,6 @@
 #include "modules/cluster/kmeans_results.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -33,7 +32,7 @@
 
 namespace qex {
 
-KMeansResultsBufferRecord KMeansResultsBuffer;
+KMeansWorkRecord KMeansWork;
 KMeansResultsStateRecord KMeansResultsState;
 
 namespace {
@@ -48,13 +47,8 @@ constexpr int32_t MEMORY_CLUSTER_TABLE = MAX_KMEANS_CLUSTERS * KMEANS_MEMORY_DIM
 constexpr WorkTable WA_CLUSTER_MEANS{work_layout::DISTANCES, MEMORY_CLUSTER_TABLE};
 constexpr WorkTable WA_CLUSTER_DEVIATIONS{work_layout::DISTANCES + 4 * MEMORY_CLUSTER_TABLE,
                                           MEMORY_CLUSTER_TABLE};
-constexpr uint32_t MISSING_BITS = 0xFFFFFFFFu;
 constexpr int STATUS_ROW = 12;
 constexpr int MENU_ROW = 16;
-constexpr int16_t TABLE_KIND = 1;
-constexpr int16_t NUMBER_WIDTH = 8;
-constexpr int16_t CELL_WIDTH = 10;
-constexpr int16_t ROWS_WANTED = 16;
 
 enum Item { ITEM_ANOVA = 1, ITEM_MEANS, ITEM_GRAPH, ITEM_STATISTICS, ITEM_MEMBERS, ITEM_SAVE };
 
@@ -87,31 +81,9 @@ std::string right_justified(int32_t value, size_t width) {
   return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
 }
 
-void put_text_into(std::span<uint8_t> area, size_t offset, size_t length, std::string_view text) {
-  for (size_t i = 0; i < length && offset + i < area.size(); ++i)
-    area[offset + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : ' ';
-}
-
-void set_title(int line, std::string_view text) {
-  put_text_into(KMeansResultsBuffer.titles, static_cast<size_t>((line - 1) * RESULTS_TITLE_LENGTH),
-                RESULTS_TITLE_LENGTH, text);
-}
-
-void set_heading(std::span<uint8_t> table, int column, std::string_view text) {
-  put_text_into(table, static_cast<size_t>((column - 1) * RESULTS_NAME_LENGTH), RESULTS_NAME_LENGTH, text);
-}
-
 void set_matrix_type_texts(std::string_view first, std::string_view third) {
   Session.matrix_type_texts[0].assign(first);
   Session.matrix_type_texts[2].assign(third);
-}
-
-void set_cell(int32_t leading, int32_t row, int32_t column, float value) {
-  KMeansResultsBuffer.cells[static_cast<size_t>((column - 1) * leading + row - 1)] = value;
-}
-
-void set_missing_cell(int32_t leading, int32_t row, int32_t column) {
-  set_cell(leading, row, column, std::bit_cast<float>(MISSING_BITS));
 }
 
 const WorkTable& table_of(int array) {
@@ -160,78 +132,67 @@ void show_status(std::string_view text, bool dots) {
 }
 
 // Row labels of the tables whose rows are dimensions, for the first `rows`
-// dimensions; the label text length and width come back.
+// dimensions (into labels blanked before); the label text length and width
+// come back.
 void label_dimension_rows(const Layout& l, int32_t rows, int16_t& label_length, int16_t& label_width) {
-  auto& labels = KMeansResultsBuffer.row_labels;
-  std::fill(labels.begin(), labels.end(), ' ');
   const bool names = !l.cases && DataFileLayout.has_case_names != 0 && DataFileLayout.case_name_length >= 1 &&
                      DataFileLayout.case_name_length <= MAX_CASE_NAME_LENGTH && rows <= MAX_CASE_NAME_ROWS;
   if (l.cases)
     set_matrix_type_texts("", "Variable");
   else
     set_matrix_type_texts("Case    ", "Number  ");
-  label_length = names ? RESULTS_LABEL_LENGTH : RESULTS_NAME_LENGTH;
+  label_length = names ? RESULT_LABEL_LENGTH : RESULT_HEADING_LENGTH;
   label_width = static_cast<int16_t>(names ? DataFileLayout.case_name_length + 2 : 10);
   for (int32_t j = 1; j <= rows; ++j) {
-    const size_t at = static_cast<size_t>((j - 1) * label_length);
     if (l.cases) {
       const int16_t v = WA_SELECTED_VARIABLES.get(j);
-      put_text_into(labels, at, RESULTS_NAME_LENGTH, WA_VARIABLE_NAMES.get(v).view());
+      set_result_row_label(j, label_length, WA_VARIABLE_NAMES.get(v).view());
     } else if (names) {
       FixedText<MAX_CASE_NAME_LENGTH> name;
       read_case_name(WA_CASE_NUMBERS.get(j), name);
-      put_text_into(labels, at, RESULTS_LABEL_LENGTH, name.view());
+      set_result_row_label(j, label_length, name.view());
     } else {
-      put_text_into(labels, at, RESULTS_NAME_LENGTH, "C:" + std::to_string(WA_CASE_NUMBERS.get(j)));
+      set_result_row_label(j, label_length, "C:" + std::to_string(WA_CASE_NUMBERS.get(j)));
     }
   }
 }
 
-void blank_headings() {
-  std::fill(KMeansResultsBuffer.headings1.begin(), KMeansResultsBuffer.headings1.end(), ' ');
-  std::fill(KMeansResultsBuffer.headings2.begin(), KMeansResultsBuffer.headings2.end(), ' ');
-}
-
-// Hands a table of the buffer to the results viewer.
-void show_table(int16_t leading, int16_t second, int16_t rows, int16_t columns, int16_t columns_wanted,
+// Hands the table of the results area to the viewer (printed at once in a
+// batch run).
+void show_table(int32_t leading, int32_t second, int32_t rows, int32_t columns, int16_t columns_wanted,
                 int16_t label_width, int16_t title_length, int16_t label_length, uint16_t options) {
-  KMeansResultsBufferRecord& b = KMeansResultsBuffer;
   if (KMeansResultsState.batch != 0) options |= SHEET_AUTO_PRINT;
-  int16_t key = 0, row = 1, column = 1;
-  show_results_sheet(
-      std::span<uint8_t>(reinterpret_cast<uint8_t*>(b.cells.data()), b.cells.size() * sizeof(float)),
-      b.cell_texts, b.formats, b.headings1, b.headings2, b.row_labels, b.titles, leading, second, rows,
-      columns, ROWS_WANTED, columns_wanted, label_width, CELL_WIDTH, title_length, TABLE_KIND,
-      Session.output_mode, label_length, NUMBER_WIDTH, RESULTS_NAME_LENGTH, options, 0, nullptr, nullptr,
-      nullptr, key, row, column);
+  int16_t key = 0;
+  show_result_table(leading, second, rows, columns, columns_wanted, label_width, title_length, label_length,
+                    options, key);
 }
 
 // The first pass: the store's arrays for the results, the cluster counts, the
 // running means and deviations, every object's distance from its centre.
 // 1 when the store cannot hold the arrays.
 int compute_cluster_statistics(const Layout& l) {
-  KMeansResultsBufferRecord& b = KMeansResultsBuffer;
+  KMeansWorkRecord& w = KMeansWork;
   const int32_t d = l.dimensions;
   if (ArrayStoreControl.in_memory == 0 &&
       define_store_arrays({l.objects * d, d * l.k, d * l.k, d * l.k, 0, 0, 0, 0, 0}) == 1) {
     show_scratch_space_failure();
     return 1;
   }
-  b.counts.fill(0.0f);
+  w.counts.fill(0.0f);
   for (int16_t g = 1; g <= l.k; ++g)
     for (int32_t j = 1; j <= d; ++j) {
       put_element(0.0f, MEAN_ARRAY, g, j, d);
       put_element(0.0f, DEVIATION_ARRAY, g, j, d);
     }
   for (int32_t i = 1; i <= l.objects; ++i) {
-    b.distances[static_cast<size_t>(i - 1)] = 0.0f;
+    w.distances[static_cast<size_t>(i - 1)] = 0.0f;
     const int16_t g = cluster_of(i);
-    float& count = b.counts[static_cast<size_t>(g - 1)];
+    float& count = w.counts[static_cast<size_t>(g - 1)];
     count += 1.0f;
     for (int32_t j = 1; j <= d; ++j) {
       const float x = element(DATA_ARRAY, i, j, d);
-      b.object_values[static_cast<size_t>(j - 1)] = x;
-      b.centre_values[static_cast<size_t>(j - 1)] = element(CENTRE_ARRAY, g, j, d);
+      w.object_values[static_cast<size_t>(j - 1)] = x;
+      w.centre_values[static_cast<size_t>(j - 1)] = element(CENTRE_ARRAY, g, j, d);
       float s = element(MEAN_ARRAY, g, j, d);
       float q = element(DEVIATION_ARRAY, g, j, d);
       const float dev = x - s;
@@ -240,12 +201,12 @@ int compute_cluster_statistics(const Layout& l) {
       put_element(s, MEAN_ARRAY, g, j, d);
       put_element(q, DEVIATION_ARRAY, g, j, d);
     }
-    b.distances[static_cast<size_t>(i - 1)] = member_distance(b.object_values, b.centre_values, d);
+    w.distances[static_cast<size_t>(i - 1)] = member_distance(w.object_values, w.centre_values, d);
   }
   for (int16_t g = 1; g <= l.k; ++g)
     for (int32_t j = 1; j <= d; ++j) {
       const float q = element(DEVIATION_ARRAY, g, j, d);
-      put_element(std::sqrt(q / b.counts[static_cast<size_t>(g - 1)]), DEVIATION_ARRAY, g, j, d);
+      put_element(std::sqrt(q / w.counts[static_cast<size_t>(g - 1)]), DEVIATION_ARRAY, g, j, d);
     }
   return 0;
 }
@@ -322,7 +283,6 @@ void draw_results_screen(const Layout& l, int16_t iterations) {
 
 // Item a.
 void show_analysis_of_variance(const Layout& l) {
-  KMeansResultsBufferRecord& b = KMeansResultsBuffer;
   if (l.dimensions > MAX_ANOVA_ROWS) {
     beep_times(1);
     show_error_and_wait(KMEANS_ANOVA_LIMIT_TEXT, static_cast<int>(KMEANS_ANOVA_LIMIT_TEXT.size()));
@@ -339,39 +299,36 @@ void show_analysis_of_variance(const Layout& l) {
       bss += static_cast<float>(KMeansSolution.nc[static_cast<size_t>(g - 1)]) * dev * dev;
     }
     const float wss = WA_SUM_SQUARES.get(j) - bss;
-    set_cell(n, j, 1, bss);
-    set_cell(n, j, 2, df1);
-    set_cell(n, j, 3, wss);
-    set_cell(n, j, 4, df2);
+    set_result_cell(j, 1, n, bss);
+    set_result_cell(j, 2, n, df1);
+    set_result_cell(j, 3, n, wss);
+    set_result_cell(j, 4, n, df2);
     if (wss > 0.0f && l.objects - l.k > 0) {
       const float f = (bss / df1) / (wss / df2);
-      set_cell(n, j, 5, f);
-      set_cell(n, j, 6, compute_f_pvalue(f, df1, df2));
+      set_result_cell(j, 5, n, f);
+      set_result_cell(j, 6, n, compute_f_pvalue(f, df1, df2));
     } else {
-      set_missing_cell(n, j, 5);
-      set_missing_cell(n, j, 6);
+      set_result_cell_bits(j, 5, n, MISSING_SINGLE_BITS);
+      set_result_cell_bits(j, 6, n, MISSING_SINGLE_BITS);
     }
   }
+  clear_result_names();
   int16_t label_length = 0, label_width = 0;
   label_dimension_rows(l, n, label_length, label_width);
-  blank_headings();
   static constexpr std::array<std::string_view, 6> LINE1 = {"Between ", "        ", " Within ",
                                                             "        ", "        ", "signif. "};
   static constexpr std::array<std::string_view, 6> LINE2 = {"  SS    ", "  df    ", "  SS    ",
                                                             "  df    ", "  F     ", "  p     "};
   for (int c = 1; c <= 6; ++c) {
-    set_heading(b.headings1, c, LINE1[static_cast<size_t>(c - 1)]);
-    set_heading(b.headings2, c, LINE2[static_cast<size_t>(c - 1)]);
+    set_result_heading(1, c, LINE1[static_cast<size_t>(c - 1)]);
+    set_result_heading(2, c, LINE2[static_cast<size_t>(c - 1)]);
   }
-  b.formats.fill(0);
-  b.formats[1] = -8;
-  b.formats[3] = -8;
-  set_title(1, "Analysis of Variance");
-  set_title(2, "");
-  set_title(3, "");
-  const int16_t columns_wanted = label_length == RESULTS_LABEL_LENGTH ? 4 : 6;
-  show_table(static_cast<int16_t>(n), 6, static_cast<int16_t>(n), 6, columns_wanted, label_width, 20,
-             label_length, SHEET_COLUMN_FORMATS);
+  // The degrees of freedom are whole numbers.
+  ClusterResultsBuffer.format_codes[1] = -8;
+  ClusterResultsBuffer.format_codes[3] = -8;
+  set_result_title(1, "Analysis of Variance");
+  const int16_t columns_wanted = label_length == RESULT_LABEL_LENGTH ? 4 : 6;
+  show_table(n, 6, n, 6, columns_wanted, label_width, 20, label_length, SHEET_COLUMN_FORMATS);
 }
 
 // "Cluster contains " with the count and the objects' word after it.
@@ -382,35 +339,34 @@ std::string contains_text(const Layout& l, int32_t count) {
 
 // Item d: the table of cluster g.
 void show_cluster_statistics(const Layout& l, int32_t g) {
-  KMeansResultsBufferRecord& b = KMeansResultsBuffer;
   show_status(" Computing descriptive stats ", true);
   const int32_t d = l.dimensions;
-  const float n = b.counts[static_cast<size_t>(g - 1)];
+  const float n = KMeansWork.counts[static_cast<size_t>(g - 1)];
   for (int32_t j = 1; j <= d; ++j) {
     const float s = element(DEVIATION_ARRAY, g, j, d);
-    set_cell(d, j, 1, element(MEAN_ARRAY, g, j, d));
-    set_cell(d, j, 2, n > 1.0f ? s * std::sqrt(n / (n - 1.0f)) : s);
-    set_cell(d, j, 3, n > 1.0f ? n * s * s / (n - 1.0f) : s * s);
+    set_result_cell(j, 1, d, element(MEAN_ARRAY, g, j, d));
+    set_result_cell(j, 2, d, n > 1.0f ? s * std::sqrt(n / (n - 1.0f)) : s);
+    set_result_cell(j, 3, d, n > 1.0f ? n * s * s / (n - 1.0f) : s * s);
   }
-  blank_headings();
-  set_heading(b.headings1, 2, "Standard");
-  set_heading(b.headings2, 1, "  Mean  ");
-  set_heading(b.headings2, 2, "Deviatn.");
-  set_heading(b.headings2, 3, "Variance");
+  clear_result_names();
+  set_result_heading(1, 2, "Standard");
+  set_result_heading(2, 1, "  Mean  ");
+  set_result_heading(2, 2, "Deviatn.");
+  set_result_heading(2, 3, "Variance");
   int16_t label_length = 0, label_width = 0;
   label_dimension_rows(l, d, label_length, label_width);
-  set_title(1, "Descriptive Statistics for Cluster " + std::to_string(g));
-  set_title(2, contains_text(l, static_cast<int32_t>(n)));
-  set_title(3, "");
-  show_table(static_cast<int16_t>(d), 3, static_cast<int16_t>(d), 3, 6, label_width, 38, label_length, 0);
+  set_result_title(1, "Descriptive Statistics for Cluster " + std::to_string(g));
+  set_result_title(2, contains_text(l, static_cast<int32_t>(n)));
+  show_table(d, 3, d, 3, 6, label_width, 38, label_length, 0);
 }
 
 // Item m: the table of cluster g; false when it has too many members to list.
 bool show_cluster_members(const Layout& l, int32_t g) {
-  KMeansResultsBufferRecord& b = KMeansResultsBuffer;
+  KMeansWorkRecord& w = KMeansWork;
+  ClusterResultsBufferRecord& b = ClusterResultsBuffer;
   show_status(" Computing distances ", true);
   set_matrix_type_texts("", "");
-  blank_headings();
+  clear_result_names();
   const bool names = DataFileLayout.has_case_names != 0;
   int32_t m = 0;
   for (int32_t i = 1; i <= l.objects; ++i) {
@@ -421,30 +377,28 @@ bool show_cluster_members(const Layout& l, int32_t g) {
       return false;
     }
     const int32_t number = KMeansSolution.object_numbers[static_cast<size_t>(i - 1)];
-    b.member_numbers[static_cast<size_t>(m - 1)] = number;
+    w.member_numbers[static_cast<size_t>(m - 1)] = number;
     if (l.cases && names) {
       FixedText<MAX_CASE_NAME_LENGTH> name;
       read_case_name(number, name);
-      set_heading(b.headings1, m, name.view().substr(0, 8));
-      set_heading(b.headings2, m, name.view().substr(8, 8));
+      set_result_heading(1, m, name.view().substr(0, 8));
+      set_result_heading(2, m, name.view().substr(8, 8));
     } else if (l.cases) {
-      set_heading(b.headings1, m, "Case No.");
-      set_heading(b.headings2, m, "C:" + std::to_string(number));
+      set_result_heading(1, m, "Case No.");
+      set_result_heading(2, m, "C:" + std::to_string(number));
     } else {
-      set_heading(b.headings1, m, "Variable");
-      set_heading(b.headings2, m, WA_VARIABLE_NAMES.get(WA_SELECTED_VARIABLES.get(number)).view());
+      set_result_heading(1, m, "Variable");
+      set_result_heading(2, m, WA_VARIABLE_NAMES.get(WA_SELECTED_VARIABLES.get(number)).view());
     }
-    set_cell(2, 1, m, b.distances[static_cast<size_t>(i - 1)]);
-    set_cell(2, 2, m, 0.0f);
+    set_result_cell(1, m, 2, w.distances[static_cast<size_t>(i - 1)]);
+    set_result_cell(2, m, 2, 0.0f);
   }
-  sort_cluster_members(static_cast<int16_t>(m), b.member_numbers, b.headings2, b.headings1, b.cells);
-  set_title(1, "Members of Cluster Number " + std::to_string(g));
-  set_title(2, "and Distances from Respective Cluster Center");
-  set_title(3, contains_text(l, static_cast<int32_t>(b.counts[static_cast<size_t>(g - 1)])));
-  std::fill(b.row_labels.begin(), b.row_labels.end(), ' ');
-  put_text_into(b.row_labels, 0, RESULTS_NAME_LENGTH, "Distance");
-  show_table(2, static_cast<int16_t>(MAX_LISTED_MEMBERS), 1, static_cast<int16_t>(m), 6, 10, 44,
-             RESULTS_NAME_LENGTH, 0);
+  sort_cluster_members(static_cast<int16_t>(m), w.member_numbers, b.headings2, b.headings1, b.values);
+  set_result_title(1, "Members of Cluster Number " + std::to_string(g));
+  set_result_title(2, "and Distances from Respective Cluster Center");
+  set_result_title(3, contains_text(l, static_cast<int32_t>(w.counts[static_cast<size_t>(g - 1)])));
+  set_result_row_label(1, RESULT_HEADING_LENGTH, "Distance");
+  show_table(2, MAX_LISTED_MEMBERS, 1, m, 6, 10, 44, RESULT_HEADING_LENGTH, 0);
   return true;
 }
 
@@ -545,29 +499,23 @@ int choose_item(const std::vector<uint8_t>& menu, const std::vector<uint8_t>& gr
   }
 }
 
-}  // namespace
-
-float member_distance(std::span<const float> x, std::span<const float> centre, int32_t d) {
-  const int32_t n = std::min({d, static_cast<int32_t>(x.size()), static_cast<int32_t>(centre.size())});
-  if (n < 1) return 0.0f;
-  float sum = 0.0f;
-  for (int32_t j = 0; j < n; ++j)
-    sum += power(std::fabs(x[static_cast<size_t>(j)] - centre[static_cast<size_t>(j)]), 2.0f);
-  return power(sum / static_cast<float>(n), 0.5f);
-}
-
-void sort_cluster_members(int16_t m, std::span<int32_t> numbers, std::span<uint8_t> headings2,
-                          std::span<uint8_t> headings1, std::span<float> table) {
-  const int32_t count = std::min<int32_t>(
-      {m, static_cast<int32_t>(numbers.size()), static_cast<int32_t>(headings1.size() / RESULTS_NAME_LENGTH),
-       static_cast<int32_t>(headings2.size() / RESULTS_NAME_LENGTH), static_cast<int32_t>(table.size() / 2)});
+// Shell's sort of the first m members by number; swap_cells(a, b) exchanges
+// the distances of members a and b in the caller's table of `table_columns`
+// two-real columns.
+template <typename SwapCells>
+void sort_members(int16_t m, std::span<int32_t> numbers, std::span<uint8_t> headings2,
+                  std::span<uint8_t> headings1, size_t table_columns, SwapCells swap_cells) {
+  const int32_t count = std::min<int32_t>({m, static_cast<int32_t>(numbers.size()),
+                                           static_cast<int32_t>(headings1.size() / RESULT_HEADING_LENGTH),
+                                           static_cast<int32_t>(headings2.size() / RESULT_HEADING_LENGTH),
+                                           static_cast<int32_t>(table_columns)});
   if (count < 2) return;
   auto exchange = [&](int32_t a, int32_t b) {
     std::swap(numbers[static_cast<size_t>(a - 1)], numbers[static_cast<size_t>(b - 1)]);
-    std::swap(table[static_cast<size_t>(2 * (a - 1))], table[static_cast<size_t>(2 * (b - 1))]);
+    swap_cells(a, b);
     for (auto* h : {&headings1, &headings2})
-      std::swap_ranges(h->begin() + (a - 1) * RESULTS_NAME_LENGTH, h->begin() + a * RESULTS_NAME_LENGTH,
-                       h->begin() + (b - 1) * RESULTS_NAME_LENGTH);
+      std::swap_ranges(h->begin() + (a - 1) * RESULT_HEADING_LENGTH, h->begin() + a * RESULT_HEADING_LENGTH,
+                       h->begin() + (b - 1) * RESULT_HEADING_LENGTH);
   };
   const int passes = static_cast<int>(std::log(static_cast<double>(count)) * 1.4426950 + 0.00001);
   int32_t gap = count;
@@ -582,6 +530,32 @@ void sort_cluster_members(int16_t m, std::span<int32_t> numbers, std::span<uint8
       }
     }
   }
+}
+
+}  // namespace
+
+float member_distance(std::span<const float> x, std::span<const float> centre, int32_t d) {
+  const int32_t n = std::min({d, static_cast<int32_t>(x.size()), static_cast<int32_t>(centre.size())});
+  if (n < 1) return 0.0f;
+  float sum = 0.0f;
+  for (int32_t j = 0; j < n; ++j)
+    sum += power(std::fabs(x[static_cast<size_t>(j)] - centre[static_cast<size_t>(j)]), 2.0f);
+  return power(sum / static_cast<float>(n), 0.5f);
+}
+
+void sort_cluster_members(int16_t m, std::span<int32_t> numbers, std::span<uint8_t> headings2,
+                          std::span<uint8_t> headings1, std::span<float> table) {
+  sort_members(m, numbers, headings2, headings1, table.size() / 2, [&](int32_t a, int32_t b) {
+    std::swap(table[static_cast<size_t>(2 * (a - 1))], table[static_cast<size_t>(2 * (b - 1))]);
+  });
+}
+
+void sort_cluster_members(int16_t m, std::span<int32_t> numbers, std::span<uint8_t> headings2,
+                          std::span<uint8_t> headings1, std::span<uint8_t> table) {
+  sort_members(m, numbers, headings2, headings1, table.size() / 8, [&](int32_t a, int32_t b) {
+    const auto at = [&](int32_t t) { return table.begin() + 8 * (t - 1); };
+    std::swap_ranges(at(a), at(a) + 4, at(b));
+  });
 }
 
 int16_t show_kmeans_results(int16_t iterations) {

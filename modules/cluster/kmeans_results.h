@@ -9,20 +9,11 @@
 #include <span>
 #include <string_view>
 
+#include "modules/cluster/cluster_results_buffer.h"
 #include "modules/cluster/kmeans_driver.h"
 
 namespace qex {
 
-// The analysis of variance covers at most this many dimensions.
-inline constexpr int32_t MAX_ANOVA_ROWS = 400;
-// A members table lists at most this many members.
-inline constexpr int32_t MAX_LISTED_MEMBERS = 1000;
-// Case names label dimension rows up to this many rows.
-inline constexpr int32_t MAX_CASE_NAME_ROWS = 400;
-inline constexpr int RESULTS_TITLE_LENGTH = 62;
-inline constexpr int RESULTS_NAME_LENGTH = 8;
-// Row labels: 8 characters, 20 with case names.
-inline constexpr int RESULTS_LABEL_LENGTH = 20;
 // The message shown for a choice whose table cannot be shown yet.
 inline constexpr int MESSAGE_NOT_AVAILABLE = 9;
 
@@ -41,28 +32,19 @@ inline constexpr std::array<std::string_view, 6> KMEANS_MENU_ITEMS = {
     "s - Save classifications and distances",
 };
 
-// The tables handed to the results viewer and the working data of the k-means
-// results (alive while the results run; the first pass fills the statistics).
-struct KMeansResultsBufferRecord {
-  // Cells, column after column: the largest table is the analysis of
-  // variance (400 x 6); the members table takes 2 x 1000.
-  std::array<float, MAX_ANOVA_ROWS * 6> cells{};
-  std::array<uint8_t, MAX_ANOVA_ROWS * 6 * RESULTS_NAME_LENGTH> cell_texts{};
-  std::array<int8_t, 50> formats{};
-  // Heading lines 1 and 2, one entry per column (a member each for item m).
-  std::array<uint8_t, MAX_LISTED_MEMBERS * RESULTS_NAME_LENGTH> headings1{};
-  std::array<uint8_t, MAX_LISTED_MEMBERS * RESULTS_NAME_LENGTH> headings2{};
-  std::array<uint8_t, MAX_KMEANS_DIMENSIONS * RESULTS_LABEL_LENGTH> row_labels{};
-  std::array<uint8_t, 3 * RESULTS_TITLE_LENGTH> titles{};
-  std::array<int32_t, MAX_LISTED_MEMBERS> member_numbers{};
-  // The first pass: objects per cluster, each object's distance from its
-  // centre, and an object's values and its centre.
+// The k-means results' own working data (alive while the results run; their
+// tables go to the viewer through ClusterResultsBuffer).  The first pass finds
+// the objects per cluster and each object's distance from its centre, working
+// in an object's values and its centre; the members table is sorted by the
+// member numbers.
+struct KMeansWorkRecord {
   std::array<float, MAX_KMEANS_CLUSTERS> counts{};
   std::array<float, MAX_STORED_OBJECTS> distances{};
   std::array<float, MAX_KMEANS_DIMENSIONS> object_values{};
   std::array<float, MAX_KMEANS_DIMENSIONS> centre_values{};
+  std::array<int32_t, MAX_LISTED_MEMBERS> member_numbers{};
 };
-extern KMeansResultsBufferRecord KMeansResultsBuffer;
+extern KMeansWorkRecord KMeansWork;
 
 // The state of one call of the results.
 struct KMeansResultsStateRecord {
@@ -80,9 +62,12 @@ int16_t show_kmeans_results(int16_t iterations);
 
 // Sorts the first m members ascending by number (Shell's method; equal
 // numbers keep their order), moving each member's distance (the first real of
-// its two-real table column) and its two heading texts with it.
+// its two-real table column) and its two heading texts with it.  The table is
+// given as reals, or as the bytes of the viewer's cells (8 a column).
 void sort_cluster_members(int16_t m, std::span<int32_t> numbers, std::span<uint8_t> headings2,
                           std::span<uint8_t> headings1, std::span<float> table);
+void sort_cluster_members(int16_t m, std::span<int32_t> numbers, std::span<uint8_t> headings2,
+                          std::span<uint8_t> headings1, std::span<uint8_t> table);
 
 // The distance of an object from its centre: the root of the mean squared
 // difference over all d dimensions (k-means data hold no missing marker).

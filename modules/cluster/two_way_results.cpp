@@ -38,10 +38,6 @@ constexpr int SUMMARY_ROWS = STATUS_ROW - 2;
 constexpr int MENU_ROW = 17;
 constexpr int FILE_LINE_ROW = 23;
 constexpr int MENU_ITEMS = 4;
-constexpr int16_t TABLE_KIND = 1;
-constexpr int16_t NUMBER_WIDTH = 8;
-constexpr int16_t CELL_WIDTH = 10;
-constexpr int16_t ROWS_WANTED = 16;
 constexpr int16_t STATISTICS_RESERVED_ROWS = 100;
 constexpr int16_t STATISTICS_RESERVED_COLUMNS = 25;
 constexpr int16_t STATISTICS_TITLE_LENGTH = 29;
@@ -194,14 +190,10 @@ void draw_results_screen() {
 int16_t show_table(int16_t reserved_rows, int16_t reserved_columns, int16_t rows, int16_t columns,
                    int16_t columns_wanted, int16_t row_label_width, int16_t title_length,
                    int16_t row_label_length) {
-  ClusterResultsBufferRecord& b = ClusterResultsBuffer;
   const uint16_t options = TwoWayResults.batch != 0 ? SHEET_AUTO_PRINT : 0;
-  int16_t key = 0, row = 1, column = 1;
-  return show_results_sheet(b.values, b.cell_texts, b.format_codes, b.headings1, b.headings2, b.row_labels,
-                            b.titles, reserved_rows, reserved_columns, rows, columns, ROWS_WANTED,
-                            columns_wanted, row_label_width, CELL_WIDTH, title_length, TABLE_KIND,
-                            Session.output_mode, row_label_length, NUMBER_WIDTH, RESULT_HEADING_LENGTH,
-                            options, 0, nullptr, nullptr, nullptr, key, row, column);
+  int16_t key = 0;
+  return show_result_table(reserved_rows, reserved_columns, rows, columns, columns_wanted, row_label_width,
+                           title_length, row_label_length, options, key);
 }
 
 // The standard deviation with divisor k - 1 from the one with divisor k;

@@ -603,9 +603,8 @@ TEST_F(SaveMembersTest, DistancesUseEveryDimension) {
     // The members table's distance of the object of case i + 1.
     const auto* object = std::find(KMeansSolution.object_numbers.begin(),
                                    KMeansSolution.object_numbers.begin() + 4, static_cast<int32_t>(i + 1));
-    EXPECT_EQ(
-        static_cast<float>(out.rows[i].values[3]),
-        KMeansResultsBuffer.distances[static_cast<size_t>(object - KMeansSolution.object_numbers.begin())]);
+    EXPECT_EQ(static_cast<float>(out.rows[i].values[3]),
+              KMeansWork.distances[static_cast<size_t>(object - KMeansSolution.object_numbers.begin())]);
   }
 }
 

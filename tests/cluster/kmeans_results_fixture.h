@@ -18,6 +18,7 @@
 #include "modules/cluster/kmeans_driver.h"
 #include "modules/cluster/kmeans_results.h"
 #include "modules/cluster/work_array.h"
+#include "platform/bytes.h"
 #include "tests/cluster/cluster_files.h"
 #include "tests/cluster/reference_fixtures.h"
 #include "tests/services/sheet_fixture.h"
@@ -120,19 +121,19 @@ class KMeansResultsTest : public SheetTest {
     return c;
   }
   float cell(int leading, int row, int column) const {
-    return KMeansResultsBuffer.cells[static_cast<size_t>((column - 1) * leading + row - 1)];
+    return get_f32(ClusterResultsBuffer.values.data(),
+                   static_cast<size_t>((column - 1) * leading + row - 1) * 4);
   }
   std::string title(int line) const {
-    const auto& t = KMeansResultsBuffer.titles;
-    return std::string(t.begin() + (line - 1) * RESULTS_TITLE_LENGTH,
-                       t.begin() + line * RESULTS_TITLE_LENGTH);
+    const auto& t = ClusterResultsBuffer.titles;
+    return std::string(t.begin() + (line - 1) * SHEET_TITLE_LENGTH, t.begin() + line * SHEET_TITLE_LENGTH);
   }
   std::string heading(int line, int column) const {
-    const auto& h = line == 1 ? KMeansResultsBuffer.headings1 : KMeansResultsBuffer.headings2;
+    const auto& h = line == 1 ? ClusterResultsBuffer.headings1 : ClusterResultsBuffer.headings2;
     return std::string(h.begin() + (column - 1) * 8, h.begin() + column * 8);
   }
   std::string label(int row, int length) const {
-    const auto& l = KMeansResultsBuffer.row_labels;
+    const auto& l = ClusterResultsBuffer.row_labels;
     return std::string(l.begin() + (row - 1) * length, l.begin() + row * length);
   }
 };
@@ -141,7 +142,7 @@ class KMeansResultsTest : public SheetTest {
 
 namespace qex::test {
 inline std::string padded_title(std::string s) {
-  s.resize(RESULTS_TITLE_LENGTH, ' ');
+  s.resize(SHEET_TITLE_LENGTH, ' ');
   return s;
 }
 inline std::string padded_name(std::string s) {

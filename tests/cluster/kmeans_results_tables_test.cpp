@@ -70,9 +70,9 @@ TEST_F(KMeansTablesTest, AnalysisOfVarianceAgreesWithR) {
   EXPECT_EQ(heading(1, 1) + heading(1, 3) + heading(1, 6), "Between  Within signif. ");
   EXPECT_EQ(heading(2, 2) + heading(2, 5) + heading(2, 6), "  df      F       p     ");
   EXPECT_EQ(title(1), padded_title("Analysis of Variance"));
-  EXPECT_EQ(KMeansResultsBuffer.formats[1], -8);
-  EXPECT_EQ(KMeansResultsBuffer.formats[3], -8);
-  EXPECT_EQ(KMeansResultsBuffer.formats[0], 0);
+  EXPECT_EQ(ClusterResultsBuffer.format_codes[1], -8);
+  EXPECT_EQ(ClusterResultsBuffer.format_codes[3], -8);
+  EXPECT_EQ(ClusterResultsBuffer.format_codes[0], 0);
 }
 
 TEST_F(KMeansTablesTest, DescriptiveStatisticsOfEveryClusterAgreeWithR) {
@@ -93,6 +93,24 @@ TEST_F(KMeansTablesTest, DescriptiveStatisticsOfEveryClusterAgreeWithR) {
             "Standard  Mean  Deviatn.Variance");
 }
 
+// The whole-number codes of the analysis of variance's df columns belong to
+// that table: the deviations of a cluster shown after it still expand.
+TEST_F(KMeansTablesTest, TheAnalysisOfVarianceLeavesNoFormatCodesToTheNextTable) {
+  const KMeansResultsReference ref = read_kmeans_results_reference();
+  const int cluster = solve_reference(ref).begin()->second;
+  auto deviation_texts = [&] {
+    const auto& t = ClusterResultsBuffer.cell_texts;
+    return std::string(t.begin() + 4 * 8, t.begin() + 8 * 8);  // column 2 of 4 rows
+  };
+  results({'d', digit(cluster), KEY_ENTER, KEY_ESC, KEY_N, KEY_ESC});
+  const std::string laid_out = deviation_texts();
+  results({'d', digit(cluster), KEY_ENTER, KEY_RIGHT, key('a'), KEY_ESC, KEY_N, KEY_ESC});
+  const std::string expanded = deviation_texts();
+  ASSERT_NE(expanded, laid_out);
+  results({'a', KEY_ESC, 'd', digit(cluster), KEY_ENTER, KEY_RIGHT, key('a'), KEY_ESC, KEY_N, KEY_ESC});
+  EXPECT_EQ(deviation_texts(), expanded);
+}
+
 TEST_F(KMeansTablesTest, MembersAreListedByCaseNumberWithTheirDistancesFromTheCentre) {
   const KMeansResultsReference ref = read_kmeans_results_reference();
   const std::map<int, int> cluster_of_group = solve_reference(ref);
@@ -103,7 +121,7 @@ TEST_F(KMeansTablesTest, MembersAreListedByCaseNumberWithTheirDistancesFromTheCe
     for (size_t i = 0; i < ref.group.size(); ++i) {
       if (ref.group[i] != group) continue;
       ++t;
-      EXPECT_EQ(KMeansResultsBuffer.member_numbers[static_cast<size_t>(t - 1)], static_cast<int32_t>(i + 1));
+      EXPECT_EQ(KMeansWork.member_numbers[static_cast<size_t>(t - 1)], static_cast<int32_t>(i + 1));
       EXPECT_NEAR(cell(2, 1, t), ref.distance[i], 2e-6 * 21);
       EXPECT_EQ(heading(1, t), "Case No.");
       EXPECT_EQ(heading(2, t), padded_name("C:" + std::to_string(i + 1)));
@@ -126,7 +144,7 @@ TEST_F(KMeansTablesTest, AGenuineValueOf99999CountsInTheMemberDistances) {
   results({'m', digit(c), KEY_ENTER, KEY_ESC, KEY_N, KEY_ESC});
   const std::array<double, 3> want = {std::sqrt(0.5), std::sqrt(0.5), 1.0};
   for (int t = 1; t <= 3; ++t) {
-    EXPECT_EQ(KMeansResultsBuffer.member_numbers[static_cast<size_t>(t - 1)], t);
+    EXPECT_EQ(KMeansWork.member_numbers[static_cast<size_t>(t - 1)], t);
     EXPECT_NEAR(cell(2, 1, t), want[static_cast<size_t>(t - 1)], 1e-6);
   }
 }
