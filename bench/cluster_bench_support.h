@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,12 @@ inline std::string raw_data(int32_t n, int16_t v) {
     }
   }
   return f;
+}
+
+// raw_data(n, v) as the file bench.qex of the benchmark's directory.
+inline void write_bench_data(int32_t n, int16_t v) {
+  std::ofstream out("bench.qex", std::ios::binary);
+  out << raw_data(n, v);
 }
 
 inline void open_raw_data(const std::string& name) {

@@ -39,10 +39,7 @@ using namespace qex::bench;
 void BM_JoinCasesFromRawData(benchmark::State& state) {
   BenchProgram program;
   const int32_t cases = static_cast<int32_t>(state.range(0));
-  {
-    std::ofstream out("bench.qex", std::ios::binary);
-    out << raw_data(cases, 20);
-  }
+  write_bench_data(cases, 20);
   ClusterSpec.method = METHOD_JOINING;
   ClusterChoice.objects = OBJECTS_CASES;
   ClusterChoice.distance_measure = MEASURE_EUCLIDEAN;

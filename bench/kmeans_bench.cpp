@@ -47,10 +47,7 @@ void BM_KMeans(benchmark::State& state) {
   BenchProgram program;
   const int32_t cases = static_cast<int32_t>(state.range(0));
   const int16_t variables = static_cast<int16_t>(state.range(1));
-  {
-    std::ofstream out("bench.qex", std::ios::binary);
-    out << raw_data(cases, variables);
-  }
+  write_bench_data(cases, variables);
   if (state.range(3) > 0) {
     const uint16_t largest = dos_largest_free_paragraphs();
     uint16_t err = 0;

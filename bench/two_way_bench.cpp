@@ -20,10 +20,7 @@ void BM_TwoWayJoining(benchmark::State& state) {
   BenchProgram program;
   const int32_t cases = static_cast<int32_t>(state.range(0));
   const int16_t variables = static_cast<int16_t>(state.range(1));
-  {
-    std::ofstream out("bench.qex", std::ios::binary);
-    out << raw_data(cases, variables);
-  }
+  write_bench_data(cases, variables);
   ClusterSpec.method = METHOD_TWO_WAY;
   ClusterChoice.threshold = static_cast<float>(state.range(2)) / 100.0f;
   for (auto _ : state) {
