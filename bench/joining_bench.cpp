@@ -46,10 +46,12 @@ void BM_JoinCasesFromRawData(benchmark::State& state) {
   ClusterChoice.amalgamation_rule = static_cast<int16_t>(state.range(1));
   for (auto _ : state) {
     open_raw_data("bench.qex");
+    program.backend->script.push_back(0x011B);  // Esc at the results menu
     run_joining(66, 0);
     if (Session.analysis_status != STATUS_DONE) state.SkipWithError("joining failed");
     state.PauseTiming();
     benchmark::DoNotOptimize(WA_SCHEDULE.get(cases - 1));
+    program.backend->script.clear();
     free_scratch_store();
     close_unit(UNIT_DATA);
     state.ResumeTiming();
