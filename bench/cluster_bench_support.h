@@ -27,6 +27,7 @@
 #include "platform/headless_console.h"
 #include "services/data_file.h"
 #include "services/file_units.h"
+#include "tests/cluster/cluster_tables.h"
 #include "tests/support/raw_data_in_use.h"
 
 namespace qex::bench {
@@ -48,11 +49,7 @@ struct BenchProgram {
     set_default_attributes(false);
     Session.screen_rows = 25;
     Session.panel_cursor_row = 16;
-    reset_array_store();
-    reset_array_store_control();
-    reset_cluster_records();
-    if (init_cluster_work_array() != 0) std::abort();
-    init_window_pool(work_array_end());
+    if (test::init_cluster_tables() != 0) std::abort();
   }
   ~BenchProgram() {
     free_scratch_store();

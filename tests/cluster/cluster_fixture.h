@@ -16,6 +16,7 @@
 #include "modules/cluster/joining_driver.h"
 #include "modules/cluster/work_array.h"
 #include "platform/dos_memory.h"
+#include "tests/cluster/cluster_tables.h"
 #include "tests/support/headless_fixture.h"
 
 namespace qex::test {
@@ -27,11 +28,7 @@ class ClusterTest : public HeadlessTest {
     set_default_attributes(false);
     Session.screen_rows = 25;
     Session.panel_cursor_row = 16;
-    reset_array_store();
-    reset_array_store_control();
-    reset_cluster_records();
-    ASSERT_EQ(init_cluster_work_array(), 0);
-    init_window_pool(work_array_end());
+    ASSERT_EQ(init_cluster_tables(), 0);
   }
   void TearDown() override {
     free_scratch_store();

@@ -16,19 +16,14 @@
 #include "modules/cluster/tree_rows.h"
 #include "modules/cluster/work_array.h"
 #include "tests/cluster/joining_results_fixture.h"
+#include "tests/support/report_lines.h"
 
 namespace qex {
 namespace {
 
 using test::letter;
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t p = text.find("\r\n"); p != std::string::npos; start = p + 2, p = text.find("\r\n", start))
-    lines.push_back(text.substr(start, p - start));
-  return lines;
-}
+using test::lines_of;
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string s;

@@ -20,6 +20,7 @@
 #include "modules/cluster/work_array.h"
 #include "platform/bytes.h"
 #include "tests/cluster/cluster_files.h"
+#include "tests/cluster/cluster_tables.h"
 #include "tests/cluster/reference_fixtures.h"
 #include "tests/services/sheet_fixture.h"
 
@@ -85,11 +86,7 @@ class KMeansResultsTest : public SheetTest {
     SheetTest::SetUp();
     console_->date_time = DosDateTime{4, 1991, 3, 7, 9, 5, 2, 0};
     Session.panel_cursor_row = 16;
-    reset_array_store();
-    reset_array_store_control();
-    reset_cluster_records();
-    ASSERT_EQ(init_cluster_work_array(), 0);
-    init_window_pool(work_array_end());
+    ASSERT_EQ(init_cluster_tables(), 0);
   }
   void TearDown() override {
     free_scratch_store();

@@ -14,6 +14,7 @@
 #include "modules/cluster/two_way_joining.h"
 #include "platform/bytes.h"
 #include "tests/cluster/two_way_fixture.h"
+#include "tests/support/report_lines.h"
 
 namespace qex {
 namespace {
@@ -53,13 +54,7 @@ std::string padded(std::string s, size_t n) {
   return s;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t p = text.find("\r\n"); p != std::string::npos; start = p + 2, p = text.find("\r\n", start))
-    lines.push_back(text.substr(start, p - start));
-  return lines;
-}
+using test::lines_of;
 
 class TwoWayResultsTest : public test::TwoWayTest {};
 
@@ -113,7 +108,8 @@ TEST_F(TwoWayResultsTest, TheScreenShowsTheAnalysisAndTheFourItems) {
     EXPECT_NE(row_of(s, row).find(text), std::string::npos) << row << ": " << row_of(s, row);
   // The summary's rule lies under its last line, above the status row.
   EXPECT_EQ(row_of(s, 12).rfind("╠═", 0), 0u) << row_of(s, 12);
-  for (int row = 3; row <= 11; ++row) EXPECT_EQ(row_of(s, row).find("═"), std::string::npos) << row_of(s, row);
+  for (int row = 3; row <= 11; ++row)
+    EXPECT_EQ(row_of(s, row).find("═"), std::string::npos) << row_of(s, row);
 }
 
 // What a table in the viewer held while the user looked at it.

@@ -11,19 +11,14 @@
 
 #include "services/line_buffer.h"
 #include "tests/services/sheet_fixture.h"
+#include "tests/support/report_lines.h"
 
 namespace qex::test {
 namespace {
 
 const std::string kBlankLine = std::string(79, ' ') + "\r\n";
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t p = text.find("\r\n"); p != std::string::npos; start = p + 2, p = text.find("\r\n", start))
-    lines.push_back(text.substr(start, p - start));
-  return lines;
-}
+using test::lines_of;
 
 size_t count_of(const std::string& text, const std::string& what) {
   size_t n = 0;
