@@ -21,10 +21,7 @@ HelpViewerRecord HelpViewer;
 
 namespace {
 
-constexpr int16_t SCAN_F6 = 64;
-constexpr int16_t SCAN_F8 = 66;
 constexpr int16_t KEY_ENTER = 13;
-constexpr int MESSAGE_NOT_AVAILABLE = 9;
 constexpr int MESSAGE_NO_PROGRAM = 20;
 constexpr std::string_view PAGE_START_MARK = "HELP";
 

@@ -6,6 +6,8 @@
 namespace qex {
 
 inline constexpr int16_t SCAN_F1 = 59;
+inline constexpr int16_t SCAN_F6 = 64;
+inline constexpr int16_t SCAN_F8 = 66;
 inline constexpr int16_t SCAN_F9 = 67;
 inline constexpr int16_t SCAN_F10 = 68;
 inline constexpr int16_t SCAN_HOME = 71;

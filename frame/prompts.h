@@ -23,6 +23,8 @@ extern const std::span<const std::string_view> DEFAULT_QUESTIONS;
 std::string_view message_text(int n);
 std::string_view question_text(int n);
 
+// Message 9: what a choice that this version does not have yet shows.
+inline constexpr int MESSAGE_NOT_AVAILABLE = 9;
 inline constexpr size_t SHARED_MESSAGE_COUNT = 25;
 inline constexpr std::array<std::string_view, SHARED_MESSAGE_COUNT> SHARED_MESSAGES = {
     " Invalid file name ",

@@ -6,10 +6,6 @@
 
 namespace qex {
 
-namespace {
-constexpr int MESSAGE_NOT_AVAILABLE = 9;
-}
-
 int run_quick_graph_dialog(int16_t&, int16_t&, int, int) {
   show_numbered_message(MESSAGE_NOT_AVAILABLE);
   return 1;

@@ -24,7 +24,6 @@ namespace {
 
 constexpr int16_t KEY_ENTER = 13;
 constexpr int16_t KEY_SPACE = 32;
-constexpr int16_t SCAN_F8 = 66;
 constexpr uint8_t EMPTY_MARK = 0xDC;
 constexpr uint8_t SELECTED_MARK = 0x13;
 constexpr std::string_view EDIT_HINT = " Enter text into current cell (or <esc>)";

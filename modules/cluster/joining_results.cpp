@@ -37,7 +37,6 @@ constexpr int OPTION_DISTANCES = 4;
 constexpr int OPTION_STATISTICS = 5;
 constexpr int OPTION_SAVE = 6;
 constexpr int MENU_ITEMS = 6;
-constexpr int MESSAGE_NOT_AVAILABLE = 9;
 constexpr int PROMPT_ROW = 12;
 constexpr int MENU_ARROW_ROW = 16;
 constexpr int FILE_LINE_ROW = 23;

@@ -14,9 +14,6 @@
 
 namespace qex {
 
-// The message shown for a choice whose table cannot be shown yet.
-inline constexpr int MESSAGE_NOT_AVAILABLE = 9;
-
 inline constexpr std::string_view KMEANS_RESULTS_TITLE = "k - Means Clustering Results";
 inline constexpr std::string_view KMEANS_MENU_STATUS = " Select output (a, d, g, or m) or <esc> ";
 inline constexpr std::string_view KMEANS_ANOVA_LIMIT_TEXT =
