@@ -20,6 +20,7 @@
 #include "frame/session.h"
 #include "modules/cluster/cluster_panel.h"
 #include "modules/cluster/cluster_spec.h"
+#include "modules/cluster/cluster_status.h"
 #include "modules/cluster/kmeans_driver.h"
 #include "modules/cluster/kmeans_results.h"
 #include "modules/cluster/work_array.h"
@@ -112,13 +113,6 @@ FixedText<8> generated_name(int32_t case_number) {
   const FixedText<8> name(LineBuffer.text(1, GENERATED_NAME_LENGTH));
   LineBuffer = kept;
   return name;
-}
-
-void show_saving_status(int row, std::string_view text) {
-  set_attr_highlight();
-  write_text_at(row, 6, static_cast<int>(text.size()), text);
-  show_busy_dots();
-  set_attr_normal();
 }
 
 bool write_case(int32_t position, std::span<const uint8_t> record) {
@@ -246,12 +240,11 @@ int16_t save_cluster_members() {
   if (status != 0) return end_early();
 
   if (!cases) {
-    blank_columns_at(STATUS_ROW, 6, 72);
-    show_saving_status(STATUS_ROW, " Saving file ");
+    show_status_at(STATUS_ROW, 6, 72, " Saving file ", true);
   } else {
     clear_to_bottom(RULE_ROW);
     Session.panel_cursor_row = PREPARING_ROW;
-    show_saving_status(PREPARING_ROW, " Preparing output data ");
+    show_analysis_status(6, 0, " Preparing output data ", true);
   }
 
   std::vector<int32_t> numbers(static_cast<size_t>(n));

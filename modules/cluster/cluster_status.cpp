@@ -25,7 +25,10 @@ constexpr int MESSAGE_INTERNAL_ERROR = 11;
 }  // namespace
 
 void show_analysis_status(int column, int blank_count, std::string_view text, bool dots) {
-  const int row = Session.panel_cursor_row;
+  show_status_at(Session.panel_cursor_row, column, blank_count, text, dots);
+}
+
+void show_status_at(int row, int column, int blank_count, std::string_view text, bool dots) {
   blank_columns_at(row, column, blank_count);
   set_attr_highlight();
   write_text_at(row, column, static_cast<int>(text.size()), text);

@@ -8,9 +8,11 @@
 
 namespace qex {
 
-// Blanks `blank_count` columns of the panel cursor row from `column`, then
-// writes the text there in the highlight colour, followed by the busy dots
-// when asked; the colour is normal again afterwards.
+// Blanks `blank_count` columns of the row from `column`, then writes the
+// text there in the highlight colour, followed by the busy dots when asked;
+// the colour is normal again afterwards.
+void show_status_at(int row, int column, int blank_count, std::string_view text, bool dots);
+// The same on the panel cursor row.
 void show_analysis_status(int column, int blank_count, std::string_view text, bool dots);
 
 // The store could not be had: one beep and the scratch-space text on the

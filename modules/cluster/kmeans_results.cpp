@@ -124,11 +124,7 @@ void clear_message_rows() {
 }
 
 void show_status(std::string_view text, bool dots) {
-  blank_columns_at(STATUS_ROW, 6, 72);
-  set_attr_highlight();
-  write_text_at(STATUS_ROW, 6, static_cast<int>(text.size()), text);
-  if (dots) show_busy_dots();
-  set_attr_normal();
+  show_status_at(STATUS_ROW, 6, 72, text, dots);
 }
 
 // Row labels of the tables whose rows are dimensions, for the first `rows`

@@ -11,6 +11,7 @@
 #include "frame/screen_attributes.h"
 #include "frame/session.h"
 #include "frame/video.h"
+#include "modules/cluster/cluster_status.h"
 #include "modules/cluster/joining_tables.h"
 #include "modules/cluster/two_way_joining.h"
 #include "modules/cluster/two_way_results.h"
@@ -333,10 +334,7 @@ void print_two_way_graph() {
 
 void show_two_way_graph() {
   TwoWayResultsRecord& r = TwoWayResults;
-  blank_columns_at(STATUS_ROW, 6, 73);
-  set_attr_highlight();
-  write_text(STATUS_ROW, 6, " Preparing graph ... ");
-  set_attr_normal();
+  show_status_at(STATUS_ROW, 6, 73, " Preparing graph ... ", false);
   if (r.graph_built == 0) build_graph();
   r.graph_top = 1;
   draw_graph_screen();

@@ -73,10 +73,7 @@ int16_t label_width() {
 }
 
 void show_status(std::string_view text, int blank_count) {
-  blank_columns_at(STATUS_ROW, 6, blank_count);
-  set_attr_highlight();
-  write_text_at(STATUS_ROW, 6, static_cast<int>(text.size()), text);
-  set_attr_normal();
+  show_status_at(STATUS_ROW, 6, blank_count, text, false);
 }
 
 // The printed report.
