@@ -33,6 +33,13 @@ cmp -s kmeans.txt "$here/golden/cluster_kmeans_report.txt" ||
 "$build_dir/tools/qex_mkdata" dump townkm.qex > townkm.txt 2>&1 || { echo "dump of the saved file failed"; fail=1; }
 cmp -s townkm.txt "$here/golden/cluster_kmeans_saved.txt" ||
   { echo "saved classification differs:"; diff townkm.txt "$here/golden/cluster_kmeans_saved.txt" | head -20; fail=1; }
+# Its DISTANCE of every town against R's.
+awk -v ref="$here/../reference/kmeans_towns.txt" '
+  BEGIN { while ((getline line < ref) > 0) { split(line, f, " "); if (f[1] == "distance") d[f[2]] = f[3] } }
+  $1 == "case" && $3 ~ /^@/ { name = $4; gsub(/"/, "", name); x = $NF - d[name]; checked++
+    if (!(name in d) || x > 5e-5 || x < -5e-5) { print "saved distance of " name " differs from R"; bad = 1 } }
+  END { if (checked != 14) { print "checked " checked " saved towns against R, not 14"; bad = 1 } exit bad }' \
+  "$here/golden/cluster_kmeans_saved.txt" || fail=1
 
 cp settings.start conf_qex
 {
