@@ -56,7 +56,14 @@ const LineCase kLines[] = {
     {"star", kOneToNine, "2 *", 1, 9, {}, LIST_MESSAGE_NONE, {}, false, true},
     // A "*" over a pool like this writes the range to its largest number,
     // which then takes every member of the pool.
-    {"range to the largest pool number", {12, 15, 20, 33}, "12-33", 1, 4, {}, LIST_MESSAGE_NONE, {12, 15, 20, 33}},
+    {"range to the largest pool number",
+     {12, 15, 20, 33},
+     "12-33",
+     1,
+     4,
+     {},
+     LIST_MESSAGE_NONE,
+     {12, 15, 20, 33}},
 };
 
 TEST(TwoListLineTest, EntryTextsGiveTheirListsAndMessages) {
@@ -64,9 +71,9 @@ TEST(TwoListLineTest, EntryTextsGiveTheirListsAndMessages) {
     SCOPED_TRACE(c.label);
     const std::string line = std::string(c.line) + std::string(20, ' ');
     std::vector<int16_t> list(9, -1);
-    const ListCheck r = check_list_line(line, static_cast<int>(std::string(c.line).find_last_not_of(' ') + 2),
-                                        c.pool, c.list_number, c.maximum, list, c.other,
-                                        static_cast<int16_t>(c.other.size()));
+    const ListCheck r =
+        check_list_line(line, static_cast<int>(std::string(c.line).find_last_not_of(' ') + 2), c.pool,
+                        c.list_number, c.maximum, list, c.other, static_cast<int16_t>(c.other.size()));
     EXPECT_EQ(r.message, c.message);
     EXPECT_EQ(r.star, c.star);
     if (c.star) continue;
@@ -135,7 +142,10 @@ class TwoListDialogTest : public test::HeadlessTest {
 
 TEST_F(TwoListDialogTest, TwoListsAreEnteredAndTheNamesSorted) {
   // A refused line keeps the cursor in its field: 4 is no item.
-  keys("3 4\r\x08" "5\r" "7 9\r");
+  keys(
+      "3 4\r\x08"
+      "5\r"
+      "7 9\r");
   ASSERT_EQ(run(), 0);
   EXPECT_TRUE(shown(LIST_MESSAGE_NOT_VALID));
   ASSERT_EQ(count1_, 2);
@@ -154,7 +164,11 @@ TEST_F(TwoListDialogTest, SwappedListsOfAnEarlierCallAreAccepted) {
   keys("3 5\r7 9\r");
   ASSERT_EQ(run(), 0);
   // The lines of the last call are shown again; each is typed over.
-  keys("\x08\x08\x08" "7 9\r" "\x08\x08\x08" "3 5\r");
+  keys(
+      "\x08\x08\x08"
+      "7 9\r"
+      "\x08\x08\x08"
+      "3 5\r");
   ASSERT_EQ(run(), 0);
   EXPECT_FALSE(shown(LIST_MESSAGE_DUPLICATE_1));
   EXPECT_EQ(list1_[0], 7);
