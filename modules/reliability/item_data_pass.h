@@ -1,0 +1,117 @@
+#pragma once
+// The item data pass: one reading of the raw-data file (two with mean
+// substitution) that leaves, for the items of the list, their means and
+// standard deviations, the moments of the sum scale and, by the correlation
+// kind, the packed Pearson correlation matrix or each item's correlation with
+// the rest of the scale.  Every statistic is a running one, updated per case
+// in double precision; no case is kept.
+#include <cstdint>
+#include <functional>
+#include <span>
+
+namespace qex {
+
+inline constexpr int16_t ITEM_MISSING_CASEWISE = 1;
+inline constexpr int16_t ITEM_MISSING_MEANS = 2;
+
+// The analysis status word the pass leaves in the session.
+inline constexpr int16_t ITEM_STATUS_DONE = 0;
+inline constexpr int16_t ITEM_STATUS_ZERO_VARIANCE = 1;
+inline constexpr int16_t ITEM_STATUS_NO_CORRELATION = 2;
+inline constexpr int16_t ITEM_STATUS_NO_VALID_CASE = 3;
+inline constexpr int16_t ITEM_STATUS_READ_ERROR = 4;
+
+// Results of the passes.
+inline constexpr int ITEM_PASS_DONE = 0;
+inline constexpr int ITEM_PASS_STATUS = 1;  // done, with a status above 0
+inline constexpr int ITEM_PASS_FAILED = 2;  // read error (status 4)
+
+struct ScaleStatisticsRecord {
+  double scale_mean = 0.0;
+  double scale_sum = 0.0;  // sum of the scale scores
+  double scale_sd = 0.0;
+  double scale_variance = 0.0;
+  double skewness = 0.0;
+  double kurtosis = 0.0;
+  double minimum = 0.0;
+  double maximum = 0.0;
+  double alpha = 0.0;  // written by the results side
+  double standardized_alpha = 0.0;
+  // The two halves of the split half, filled by the pass without a matrix.
+  double half1_mean = 0.0;
+  double half1_sum = 0.0;
+  double half1_sd = 0.0;
+  double half1_variance = 0.0;
+  double half2_mean = 0.0;
+  double half2_sum = 0.0;
+  double half2_sd = 0.0;
+  double half2_variance = 0.0;
+  double half_correlation = 0.0;
+};
+extern ScaleStatisticsRecord ScaleStatistics;
+
+// The case counts of a pass.  Weighted counts step once per use of a case
+// (a case of weight w >= 2 is used ceil(w) times), the distinct ones once per
+// case.
+struct ItemPassCounts {
+  int64_t cases_read = 0;
+  int64_t valid_cases = 0;  // the N of the analysis
+  double distinct_cases_read = 0.0;
+  double distinct_valid_cases = 0.0;
+  // Uses of cases whose missing values were replaced by the items' means.
+  int64_t substituted_cases = 0;
+};
+
+// What a pass reads and where it leaves its results; the arrays are the
+// caller's, m = items.size() entries each unless said.
+struct ItemPass {
+  std::span<const int16_t> items;          // variable numbers in the data file
+  std::span<const uint8_t> missing_codes;  // one code per item, of the file's value size
+  int16_t missing_data = ITEM_MISSING_CASEWISE;
+  // Split half (the pass without a matrix): the two half lists as variable
+  // numbers; both empty when split half is off.
+  std::span<const int16_t> half1;
+  std::span<const int16_t> half2;
+
+  std::span<double> means;
+  std::span<double> deviations;  // the standard deviations, divisor N
+  std::span<double> matrix;      // Pearson: the packed triangle, m(m + 1)/2
+  // Without a matrix: the standard deviation of the scale without the item and
+  // the item's correlation with that rest, in single precision.
+  std::span<float> rest_deviations;
+  std::span<float> rest_correlations;
+  // Without a matrix and with split half: each half entry's position in the
+  // item list (0 when it is not in the list), one per entry of half1, half2.
+  std::span<int16_t> half1_positions;
+  std::span<int16_t> half2_positions;
+
+  ItemPassCounts counts;
+};
+
+// Mean substitution's first pass: each item's mean over its present values.
+// An item with fewer than two gives status 3.  The means go to pass.means.
+int compute_item_means(ItemPass& pass);
+
+// The pass of the Pearson correlations (with mean substitution the means
+// pass first): means, standard deviations, the correlation matrix with 1.0 on
+// its diagonal (CORRELATION_MISSING where a standard deviation is 0) and the
+// scale moments.
+int compute_pearson_correlations(ItemPass& pass);
+
+// The pass without a matrix: means, standard deviations, the rest-score
+// statistics of each item, the scale moments and with split half the halves'.
+int compute_item_total_statistics(ItemPass& pass);
+
+// The case loop every kind of the pass shares: the counts, the missing test,
+// casewise deletion or mean substitution (substitutes: the means pass's
+// means), the scale moments.  For each use of a kept case, valid(x, n) gets the
+// items' values and the valid count n including this use.  The moments'
+// completion is the caller's (complete_scale_moments).  0 done, 2 read error.
+int run_item_cases(ItemPass& pass, std::span<const double> substitutes,
+                   const std::function<void(std::span<const double> x, double n)>& valid);
+
+// Skewness, kurtosis and standard deviation of the scale from its running
+// moments, n the valid count.
+void complete_scale_moments(double n);
+
+}  // namespace qex
