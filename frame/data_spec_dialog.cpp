@@ -73,7 +73,7 @@ constexpr std::array<uint8_t, 13> OUTPUT_CHOICES = {5,   8,   12,  14,  'O', 'F'
 constexpr std::array<uint8_t, 12> SELECTION_CHOICES = {5, 8, 11, 13, 'o', 'f', 'f', 'O', 'F', 'F', 'O', 'N'};
 
 bool matrix_input() {
-  return Session.input_type == INPUT_KIND_MATRIX;
+  return Session.request_word == MATRIX_REQUEST_MARK;
 }
 
 // The names of the file in use, as many as it has.

@@ -22,10 +22,10 @@ constexpr uint8_t LEFT_HALF_BLOCK = 0xDD;
 void draw_bar(int half_cells) {
   const uint8_t bright = ScreenAttributes.roles[ROLE_BRIGHT];
   const int full = half_cells / 2;
-  set_text_pos(ProgressState.row, PROGRESS_BAR_COLUMN);
+  set_text_pos(ProgressState.row, ProgressState.column);
   fill_char_attr(full, FULL_BLOCK, bright);
   if (half_cells % 2 == 1) {
-    set_text_pos(ProgressState.row, PROGRESS_BAR_COLUMN + full);
+    set_text_pos(ProgressState.row, ProgressState.column + full);
     fill_char_attr(1, LEFT_HALF_BLOCK, bright);
   }
 }
@@ -52,12 +52,16 @@ void open_progress_box(int32_t total) {
   }
   int row = Session.panel_cursor_row;
   if (row < 3 || row > 20) row = 15;
-  open_window(row - 2, 13, 54, 4, FRAME_SINGLE);
-  write_text_at(row - 1, PROGRESS_BAR_COLUMN, 23, "Processing the data ...");
-  set_text_pos(row, PROGRESS_BAR_COLUMN);
+  // The 54 columns of the box stay on the screen.
+  const int left = std::clamp<int>(Session.progress_column, 1, 80 - 53);
+  const int bar = left + PROGRESS_BAR_OFFSET;
+  open_window(row - 2, left, 54, 4, FRAME_SINGLE);
+  write_text_at(row - 1, bar, 23, "Processing the data ...");
+  set_text_pos(row, bar);
   fill_char_attr(PROGRESS_BAR_CELLS, LIGHT_SHADE, get_text_attr());
   set_attr_normal();
   ProgressState.row = static_cast<int16_t>(row);
+  ProgressState.column = static_cast<int16_t>(bar);
   ProgressState.total = total;
   ProgressState.step = static_cast<float>(total / 99.0);
   ProgressState.sum = ProgressState.step;

@@ -4,7 +4,10 @@
 
 namespace qex {
 
-inline constexpr int PROGRESS_BAR_COLUMN = 15;
+// The bar starts two columns right of the box's left frame (the progress
+// column of the session, column 13 unless a module moves it).
+inline constexpr int PROGRESS_BAR_OFFSET = 2;
+inline constexpr int PROGRESS_BAR_COLUMN = 13 + PROGRESS_BAR_OFFSET;
 inline constexpr int PROGRESS_BAR_CELLS = 50;
 inline constexpr int PROGRESS_HALF_CELLS = 2 * PROGRESS_BAR_CELLS;
 
@@ -15,11 +18,12 @@ struct ProgressStateRecord {
   float sum = 0.0f;        // running sum of steps
   int16_t half_cells = 0;  // the next half cell to draw, at most 100
   int16_t row = 0;         // the bar's row
+  int16_t column = PROGRESS_BAR_COLUMN;  // the bar's first column
 };
 extern ProgressStateRecord ProgressState;
 
 // The box stands on the panel cursor row (row 15 when that lies outside 3 to
-// 20); break keys come back as keys while it is open.  A total of 0 or less
+// 20), its left frame on the session's progress column; break keys come back as keys while it is open.  A total of 0 or less
 // has nothing to count: the box closes at once.
 void open_progress_box(int32_t total);
 // The box for the cases of the open data file.

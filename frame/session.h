@@ -44,6 +44,16 @@ inline constexpr int16_t CONDITION_NONE = 1;
 inline constexpr int16_t CONDITION_NAMED = 2;
 inline constexpr int16_t CONDITION_IN_USE = 3;
 
+// The request word's value that asks the data block for a matrix file.
+inline constexpr int16_t MATRIX_REQUEST_MARK = 2;
+
+// SdDivisor: standard deviations shown with the divisor n - 1 or n.
+inline constexpr int16_t SD_DIVISOR_N_MINUS_1 = 1;
+inline constexpr int16_t SD_DIVISOR_N = 2;
+
+// The progress box's left frame column unless a module sets its own.
+inline constexpr int16_t PROGRESS_BOX_START_COLUMN = 13;
+
 struct SessionSettings {
   FixedText<10> work_directory;
 
@@ -66,8 +76,10 @@ struct SessionSettings {
 
   // The open data file.
   int16_t data_unit = 3;
-  // The module's input as its panel chose it: 2 a stored matrix, else raw data.
-  int16_t input_type = 1;
+  // The request word: MATRIX_REQUEST_MARK asks the data block for a stored
+  // matrix in place of a raw data file (the module's panel sets it from its
+  // input kind).
+  int16_t request_word = 0;
   int16_t variable_count = 0;
   int32_t case_count = 0;
 
@@ -110,8 +122,28 @@ struct SessionSettings {
   FixedText<80> data_file_header;
   FixedText<40> matrix_file_name;
   FixedText<80> matrix_file_header;
-  // Nonzero: standard deviations divide by n - 1, else by n.
-  int16_t sd_divisor = 0;
+  // The divisor of the standard deviations that are shown and printed.
+  int16_t sd_divisor = SD_DIVISOR_N;
+
+  // Set by a module's results routine when its variable list is kept for a
+  // later analysis of a subset; its panel and driver clear it.
+  uint8_t keep_list = 0;
+  // Nonzero: moments about the means (standard mode), else cross-products.
+  uint8_t standard_mode = 1;
+  // Nonzero: the module computes in double precision.
+  uint8_t double_precision = 0;
+  // The column of the progress box's left frame.
+  int16_t progress_column = PROGRESS_BOX_START_COLUMN;
+  // Where the input file name's extension begins (its trimmed length - 2).
+  int16_t extension_position = 0;
+  // The trimmed length of the second file name (matrix_file_name).
+  int16_t second_file_name_length = 0;
+  // The status word that the factor module's correlation routines set.
+  int16_t factor_status = 0;
+  // The two report-header flags that the print services read.
+  std::array<uint8_t, 2> report_header_flags{};
+  // The three 8-character words of a module's printed headings.
+  std::array<FixedText<8>, 3> title_words;
 
   FixedText<80>& job_header_line() { return job_headers[2]; }
 };

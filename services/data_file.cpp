@@ -72,7 +72,7 @@ void put_kind_name(const DataFileKindName* kind) {
 }
 
 void show_refusal_text(Refusal why, int row, int col, std::string_view name, int32_t expected, int32_t kind,
-                       int16_t variables) {
+                       int16_t variables, std::string_view too_many_text) {
   clear_rows_from(row);
   set_attr_highlight();
   write_text_at(row, col, 5, "File ");
@@ -98,6 +98,10 @@ void show_refusal_text(Refusal why, int row, int col, std::string_view name, int
       put("  file.");
       break;
     case Refusal::TOO_MANY: {
+      if (!too_many_text.empty()) {
+        put(too_many_text);
+        break;
+      }
       put("has too many variables - ");
       int16_t length = 0, column = 1;
       emit_long_field(variables, 7, length, column, FMT_SCREEN);
@@ -110,10 +114,10 @@ void show_refusal_text(Refusal why, int row, int col, std::string_view name, int
 }
 
 int refuse(Refusal why, int row, int col, int unit, std::string_view name, int32_t expected, int32_t kind,
-           int16_t variables) {
+           int16_t variables, std::string_view too_many_text) {
   // A read error has been reported by the unit reader, an empty file by its message.
   if (why != Refusal::READ_ERROR && why != Refusal::EMPTY)
-    show_refusal_text(why, row, col, name, expected, kind, variables);
+    show_refusal_text(why, row, col, name, expected, kind, variables, too_many_text);
   beep_times(1);
   close_unit(unit);
   if (row <= 23)
@@ -167,11 +171,14 @@ int read_record(int unit, int16_t length, std::span<uint8_t> buffer) {
 
 int open_data_file(uint8_t header_only, int row, int col, int unit, int32_t expected_kind, int32_t& cases,
                    int16_t& variables, std::string_view name, int16_t& extension_pos, int16_t& record_count,
-                   std::span<int16_t> directory, const HeaderRecordBuffers& records) {
+                   std::span<int16_t> directory, const HeaderRecordBuffers& records,
+                   int16_t max_variables, std::string_view too_many_text) {
   const std::string_view shown = trimmed_name(name);
   extension_pos = static_cast<int16_t>(std::max<int>(static_cast<int>(shown.size()) - 2, 1));
   int32_t kind = 0;
-  auto fail = [&](Refusal why) { return refuse(why, row, col, unit, shown, expected_kind, kind, variables); };
+  auto fail = [&](Refusal why) {
+    return refuse(why, row, col, unit, shown, expected_kind, kind, variables, too_many_text);
+  };
 
   if (is_bad_unit(unit)) return fail(Refusal::NOT_FOUND);
   // A DOS error left from an earlier call would fail the reads below.
@@ -186,7 +193,7 @@ int open_data_file(uint8_t header_only, int row, int col, int unit, int32_t expe
   if (kind != expected_kind) return fail(Refusal::WRONG_KIND);
   cases = get_i32(preamble, PREAMBLE_CASES);
   variables = static_cast<int16_t>(get_i32(preamble, PREAMBLE_VARIABLES));
-  if (variables > MAX_FILE_VARIABLES) return fail(Refusal::TOO_MANY);
+  if (variables > std::min<int16_t>(max_variables, MAX_FILE_VARIABLES)) return fail(Refusal::TOO_MANY);
 
   // The lengths of the header records come from the file and the records go
   // into fixed buffers: the directory must be exactly the one this kind, this

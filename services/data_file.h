@@ -149,10 +149,13 @@ using HeaderRecordBuffers = std::array<std::span<uint8_t>, HEADER_RECORD_BUFFERS
 // header_only: read only records 1 and 2 and stop before the layout.
 // record_count in: records to read (0 all); out: the file's directory count.
 // 0 accepted (the unit open at the data start), 2 refused (the reason shown
-// from (row, col), the unit closed).
+// from (row, col), the unit closed).  A file of more than max_variables
+// variables is refused; too_many_text, when given, is the refusal's own text
+// after the file's name (else "has too many variables - " and the count).
 int open_data_file(uint8_t header_only, int row, int col, int unit, int32_t expected_kind, int32_t& cases,
                    int16_t& variables, std::string_view name, int16_t& extension_pos, int16_t& record_count,
-                   std::span<int16_t> directory, const HeaderRecordBuffers& records);
+                   std::span<int16_t> directory, const HeaderRecordBuffers& records,
+                   int16_t max_variables = MAX_FILE_VARIABLES, std::string_view too_many_text = {});
 
 // Creates a package file on the unit and writes its header.  For raw data the
 // layout must already hold the new file's sizes (compute_header_layout); it

@@ -16,7 +16,7 @@ void replace_missing_markers(std::span<float> matrix, int leading, int rows, int
       const size_t k = static_cast<size_t>(j) * static_cast<size_t>(leading) + static_cast<size_t>(i);
       if (k >= matrix.size()) return;
       // Compared as the 32-bit values they were stored as.
-      if (matrix[k] == MARKER_NOT_COMPUTED || matrix[k] == MARKER_NOT_SHOWN) matrix[k] = missing;
+      if (matrix[k] == CORRELATION_MISSING || matrix[k] == VALUE_NOT_SHOWN) matrix[k] = missing;
     }
   }
 }

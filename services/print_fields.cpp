@@ -87,7 +87,7 @@ int put_print_real_auto(float value, int width, int16_t& column, uint8_t flags) 
 }
 
 int put_print_double(double value, int column) {
-  if (value == MARKER_NOT_COMPUTED_WIDE) value = make_missing_double(1);
+  if (value == CORRELATION_MISSING_WIDE) value = make_missing_double(1);
   int16_t at = print_column(column), length = 0;
   return emit_double_fmt(value, 12, 9, length, at, column < 1 ? FMT_SCREEN : FMT_LINE);
 }

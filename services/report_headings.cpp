@@ -370,7 +370,7 @@ void print_selection_weight_sd() {
   print_selection_and_weight();
   clear_print_line();
   put_text(1, SD_FORMULA);
-  put_text(SD_DIVISOR_COLUMN, Session.sd_divisor != 0 ? "(n-1))" : "n)");
+  put_text(SD_DIVISOR_COLUMN, Session.sd_divisor == SD_DIVISOR_N_MINUS_1 ? "(n-1))" : "n)");
   print_line();
 }
 

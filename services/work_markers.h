@@ -6,14 +6,15 @@
 // not the double nearest to the decimal text.
 namespace qex {
 
-// A statistic that could not be computed (a correlation, an F probability).
-inline constexpr float MARKER_NOT_COMPUTED = -8.88E-36f;
+// A statistic that could not be computed (a correlation, a chi-square, an F
+// probability).
+inline constexpr float CORRELATION_MISSING = -8.88E-36f;
 // A table cell that is to be left empty.
-inline constexpr float MARKER_NOT_SHOWN = -9.99E-36f;
+inline constexpr float VALUE_NOT_SHOWN = -9.99E-36f;
 // A coordinate without a value in the k-means and distance code.
 inline constexpr float MARKER_MISSING_COORDINATE = 99999.0f;
 
 // Not NaN patterns, so the plain conversion is the exact widening.
-inline constexpr double MARKER_NOT_COMPUTED_WIDE = static_cast<double>(MARKER_NOT_COMPUTED);
+inline constexpr double CORRELATION_MISSING_WIDE = static_cast<double>(CORRELATION_MISSING);
 
 }  // namespace qex

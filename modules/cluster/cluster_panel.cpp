@@ -9,6 +9,7 @@
 #include "frame/far_memory.h"
 #include "frame/key_codes.h"
 #include "frame/key_reader.h"
+#include "frame/module_frame.h"
 #include "frame/option_flags.h"
 #include "frame/panel_status.h"
 #include "frame/prompts.h"
@@ -37,6 +38,11 @@ namespace qex {
 ClusterPanelArraysRecord ClusterPanelArrays;
 
 namespace {
+
+// The data block offers a matrix file while the input is a stored matrix.
+void set_matrix_request(int16_t kind) {
+  Session.request_word = kind == INPUT_MATRIX ? MATRIX_REQUEST_MARK : 0;
+}
 
 constexpr int RAW_DATA_RECORDS = 5;
 constexpr uint8_t DOUBLE_HORIZONTAL = 0xCD;
@@ -231,7 +237,7 @@ void draw_whole_panel() {
   reset_screen();
   draw_title_box(1, 22, FRAME_DOUBLE);
   show_scroll_arrows(PANEL_FIRST_ROW, ARROWS_COLUMN, 1);
-  Session.input_type = ClusterSpec.input_kind;
+  set_matrix_request(ClusterSpec.input_kind);
   // The data block opens the data file that is named and not open.
   // The same file again (back from an analysis): the list stays.
   if (show_data_specs(DATA_BLOCK_ROW, ClusterPanelArrays.data) == 1) take_over_data_file();
@@ -305,7 +311,7 @@ void run_data_block(int16_t code, int16_t& pending) {
   set_attr_normal();
 
   const int16_t output_before = Session.output_mode;
-  Session.input_type = ClusterSpec.input_kind;
+  set_matrix_request(ClusterSpec.input_kind);
   LastKey.code = code;
   const std::string letters = panel_hot_letters(ClusterSpec.method);
   const int changed = edit_data_specs(DATA_BLOCK_ROW, direct ? 1 : 0, direct ? 0 : 1,
@@ -345,6 +351,8 @@ int init_cluster_panel() {
   constexpr uint32_t TOTAL = 2 * (INFO_RECORD_SIZE + HEADER_TEXT_SIZE + NAMES + WORDS + VALUES) + WORDS;
   ClusterPanelArrays = ClusterPanelArraysRecord{};
   g_panel_lost = true;
+  set_module_frame({DEFAULT_MESSAGES, DEFAULT_QUESTIONS},
+                   {&ClusterSpec.selected_variable_count, &ClusterPanelState.redraw[REDRAW_VARIABLES]});
   const uint32_t at = alloc_dos_memory(static_cast<int32_t>(TOTAL / 16 + 1));
   if (at == 0) return 1;
   uint32_t next = at;
@@ -363,12 +371,6 @@ int init_cluster_panel() {
   return a.matrix_means.empty() ? 1 : 0;
 }
 
-void clear_variable_list() {
-  if (ClusterSpec.selected_variable_count <= 0) return;
-  ClusterSpec.selected_variable_count = 0;
-  ClusterPanelState.redraw[REDRAW_VARIABLES] = 1;
-}
-
 void refuse_on_panel(std::string_view text) {
   beep_times(1);
   show_error_and_wait(text, static_cast<int>(text.size()));
@@ -376,7 +378,7 @@ void refuse_on_panel(std::string_view text) {
 
 void set_cluster_input_kind(int16_t kind) {
   ClusterSpec.input_kind = kind;
-  Session.input_type = kind;
+  set_matrix_request(kind);
   ClusterPanelState.input_changed = 1;
   ClusterPanelState.redraw[REDRAW_INPUT] = 1;
 }
@@ -516,7 +518,7 @@ int16_t show_cluster_panel() {
   ClusterSpec.current_variable_count = 0;
   // The matrix is opened again at its data (a graph may have used its unit).
   if (matrix_input() && open_matrix_input(Session.matrix_file_name.view()) != 0) return_to_raw_input();
-  Session.input_type = ClusterSpec.input_kind;
+  set_matrix_request(ClusterSpec.input_kind);
   mark_all_fields();
   g_panel_lost = true;
 

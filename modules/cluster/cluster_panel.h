@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "frame/data_spec_dialog.h"
+#include "frame/module_frame.h"
 
 namespace qex {
 
@@ -94,8 +95,6 @@ int init_cluster_panel();
 // 1: leave the program.
 int16_t show_cluster_panel();
 
-// With variables selected: none now, and the variable field is redrawn.
-void clear_variable_list();
 
 // ---- What the panel's items share ----
 

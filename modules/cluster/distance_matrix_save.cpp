@@ -20,7 +20,7 @@
 #include "modules/cluster/joining_driver.h"
 #include "modules/cluster/joining_results.h"
 #include "modules/cluster/joining_tables.h"
-#include "modules/cluster/right_align_name.h"
+#include "services/name_blanks.h"
 #include "modules/cluster/work_array.h"
 #include "platform/bytes.h"
 #include "platform/dos_files.h"

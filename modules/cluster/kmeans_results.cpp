@@ -19,7 +19,7 @@
 #include "modules/cluster/cluster_spec.h"
 #include "modules/cluster/cluster_status.h"
 #include "modules/cluster/element_accessors.h"
-#include "modules/cluster/f_distribution.h"
+#include "services/f_distribution.h"
 #include "modules/cluster/joining_driver.h"
 #include "modules/cluster/work_array.h"
 #include "services/analysis_helpers.h"

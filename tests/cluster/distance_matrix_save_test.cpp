@@ -16,7 +16,7 @@
 
 #include "modules/cluster/element_accessors.h"
 #include "modules/cluster/joining_engine.h"
-#include "modules/cluster/right_align_name.h"
+#include "services/name_blanks.h"
 #include "modules/cluster/work_array.h"
 #include "platform/bytes.h"
 #include "services/data_file.h"

@@ -73,7 +73,7 @@ TEST_F(MatrixInputTest, TheMatrixTypeDecidesTheDistanceMeasure) {
       EXPECT_EQ(note->text(23, 1, 80), std::string(c.message) + std::string(80 - c.message.size(), ' '));
     }
     EXPECT_EQ(ClusterSpec.input_kind, INPUT_MATRIX);
-    EXPECT_EQ(Session.input_type, INPUT_MATRIX);
+    EXPECT_EQ(Session.request_word, MATRIX_REQUEST_MARK);
     EXPECT_EQ(ClusterChoice.distance_measure, c.measure);
     EXPECT_EQ(ClusterChoice.objects, OBJECTS_VARIABLES);
     EXPECT_EQ(ClusterPanelState.matrix_type, c.type);

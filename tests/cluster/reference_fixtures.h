@@ -15,13 +15,9 @@
 
 #include "modules/cluster/joining_engine.h"
 #include "modules/cluster/work_array.h"
+#include "tests/support/reference_path.h"
 
 namespace qex::test {
-
-// The path of a committed reference fixture.
-inline std::string reference_path(const std::string& name) {
-  return std::string(QEX_SOURCE_DIR) + "/tests/reference/" + name;
-}
 
 struct RuleReference {
   int code = 0;

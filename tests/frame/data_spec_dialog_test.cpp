@@ -271,7 +271,7 @@ TEST_F(DataSpecDialog, AMissingWeightVariableSwitchesWeightingOff) {
 }
 
 TEST_F(DataSpecDialog, AMatrixInputShowsNoHeaderLineAndNoWeight) {
-  Session.input_type = INPUT_KIND_MATRIX;
+  Session.request_word = MATRIX_REQUEST_MARK;
   Session.input_file_name.assign("places.qex");
   Session.input_file_state = 2;
   LastKey.code = 0;

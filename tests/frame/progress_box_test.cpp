@@ -94,6 +94,22 @@ TEST_F(ProgressBoxTest, BoxStandsOnThePanelCursorRow) {
   expect_closed();
 }
 
+// A module may move the box: its left frame goes to the session's progress
+// column, the bar two columns right of it, and it never leaves the screen.
+TEST_F(ProgressBoxTest, BoxFollowsTheProgressColumn) {
+  Session.panel_cursor_row = 8;
+  for (const auto& [column, left] : {std::pair{20, 20}, std::pair{50, 27}}) {
+    Session.progress_column = static_cast<int16_t>(column);
+    open_progress_box(10);
+    EXPECT_EQ(text_at(6, left, 1), "┌") << column;
+    EXPECT_EQ(text_at(7, left + 2, 23), "Processing the data ...") << column;
+    update_progress(5);
+    EXPECT_EQ(text_at(8, left + 2, 1), "█") << column;
+    close_progress_box();
+  }
+  expect_closed();
+}
+
 TEST_F(ProgressBoxTest, NinetyNineCasesAdvanceOneHalfCellEach) {
   open_progress_box(99);
   for (int k = 1; k < 99; ++k) {

@@ -108,27 +108,27 @@ TEST(PairDistance, EachMeasureAgainstHandValues) {
 TEST(MissingMarkers, BothWorkMarkersBecomeTheMissingPattern) {
   // A 3 x 2 matrix stored by columns with leading dimension 4: element 4 of
   // each column lies outside the matrix and keeps its marker.
-  const float near = std::nextafter(MARKER_NOT_COMPUTED, 0.0f);
+  const float near = std::nextafter(CORRELATION_MISSING, 0.0f);
   std::vector<float> m = {
-      MARKER_NOT_COMPUTED, 1.5f, near, MARKER_NOT_SHOWN, 0.0f, MARKER_NOT_SHOWN, -8.88E-35f,
-      MARKER_NOT_COMPUTED};
+      CORRELATION_MISSING, 1.5f, near, VALUE_NOT_SHOWN, 0.0f, VALUE_NOT_SHOWN, -8.88E-35f,
+      CORRELATION_MISSING};
   replace_missing_markers(m, 4, 3, 2);
   const std::vector<uint32_t> expected = {0xFFFFFFFFu,
                                           std::bit_cast<uint32_t>(1.5f),
                                           std::bit_cast<uint32_t>(near),
-                                          std::bit_cast<uint32_t>(MARKER_NOT_SHOWN),
+                                          std::bit_cast<uint32_t>(VALUE_NOT_SHOWN),
                                           0x00000000u,
                                           0xFFFFFFFFu,
                                           std::bit_cast<uint32_t>(-8.88E-35f),
-                                          std::bit_cast<uint32_t>(MARKER_NOT_COMPUTED)};
+                                          std::bit_cast<uint32_t>(CORRELATION_MISSING)};
   for (size_t i = 0; i < m.size(); ++i) EXPECT_EQ(std::bit_cast<uint32_t>(m[i]), expected[i]) << i;
 
   // The 32-bit patterns of the two markers, as computation code stores them.
-  EXPECT_EQ(std::bit_cast<uint32_t>(MARKER_NOT_COMPUTED), 0x853CDB52u);
-  EXPECT_EQ(std::bit_cast<uint32_t>(MARKER_NOT_SHOWN), 0x855476BCu);
+  EXPECT_EQ(std::bit_cast<uint32_t>(CORRELATION_MISSING), 0x853CDB52u);
+  EXPECT_EQ(std::bit_cast<uint32_t>(VALUE_NOT_SHOWN), 0x855476BCu);
   // The 64-bit copy is the widened float, not the double nearest -8.88E-36.
-  EXPECT_EQ(std::bit_cast<uint64_t>(MARKER_NOT_COMPUTED_WIDE), 0xB8A79B6A40000000ull);
-  EXPECT_NE(MARKER_NOT_COMPUTED_WIDE, -8.88E-36);
+  EXPECT_EQ(std::bit_cast<uint64_t>(CORRELATION_MISSING_WIDE), 0xB8A79B6A40000000ull);
+  EXPECT_NE(CORRELATION_MISSING_WIDE, -8.88E-36);
 }
 
 // A point block: next pointer, count, capacity, then (x, y) pairs.
@@ -262,7 +262,7 @@ TEST_F(PrintFieldsTest, RealsIntegersAndTheirColumns) {
 // printed as the missing value, while the double nearest -8.88E-36 is a number.
 TEST_F(PrintFieldsTest, DoublesInTwelveColumnsAndTheNotComputedMarker) {
   EXPECT_EQ(put_print_double(0.25, 1), 12);
-  EXPECT_EQ(put_print_double(static_cast<double>(MARKER_NOT_COMPUTED), 13), 12);
+  EXPECT_EQ(put_print_double(static_cast<double>(CORRELATION_MISSING), 13), 12);
   EXPECT_EQ(put_print_double(-8.88E-36, 25), 12);
   EXPECT_EQ(line(1, 36), "  .250000000     --      -.000000000");
 

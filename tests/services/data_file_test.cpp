@@ -417,6 +417,31 @@ TEST_F(DataFileTest, NotFoundAndTheExpectedMatrixName) {
   EXPECT_EQ(trimmed(second), "is not a M A T R I X  file; it is a   RAW data  file.");
 }
 
+// A program may refuse files of fewer variables than the package allows, with
+// a text of its own; a file at the limit is accepted.
+TEST_F(DataFileTest, CallerLimitOnVariables) {
+  write_file("m.qex", test::matrix_three());
+  constexpr std::string_view own = " has too many variables; max. for matrices is 2.";
+  auto open_limited = [&](int16_t limit) {
+    Opened o;
+    o.result = open_data_file(0, 20, 2, UNIT_GRAPH_DATA, KIND_MATRIX, o.cases, o.variables, padded("m.qex", 41),
+                              o.extension_pos, o.record_count, records_.directory, records_.spans(), limit,
+                              own);
+    return o;
+  };
+  try {
+    open_limited(2);
+    ADD_FAILURE() << "no key wait";
+  } catch (const ScriptExhausted&) {
+    EXPECT_EQ(trimmed(text_at(21, 2, 78)), trimmed(std::string(own)));
+  }
+  script({ENTER});
+  EXPECT_EQ(open_limited(2).result, 2);
+  EXPECT_EQ(FileUnits.handle(UNIT_GRAPH_DATA), -1);
+  EXPECT_EQ(open_limited(3).result, 0);
+  close_unit(UNIT_GRAPH_DATA);
+}
+
 TEST_F(DataFileTest, EmptyRawFileIsRefusedWithItsMessage) {
   std::string file = test::raw_two_variables();
   test::poke32(file, 8, 0);

@@ -246,7 +246,7 @@ TEST_F(ReportHeadingsTest, DataFileSelectionWeightAndTheFormulaOfTheDeviations) 
   SelectionCondition.text.assign("V1 > 180 AND V2 < 90");
   WeightSpec.on = 1;
   WeightSpec.name.assign("WEIGHT");
-  Session.sd_divisor = 1;
+  Session.sd_divisor = SD_DIVISOR_N_MINUS_1;
   print_input_files(INPUT_KIND_RAW_DATA, 0, 0);
   print_selection_weight_sd();
   EXPECT_EQ(report(), page_heading(1) + kCrLf +
@@ -285,7 +285,7 @@ TEST_F(ReportHeadingsTest, AConditionNotStoredInAFileIsPrintedWithoutAName) {
   SelectionCondition.unsaved = 1;
   SelectionCondition.include = 0;
   SelectionCondition.text.assign(std::string(76, 'A') + "V9 = 1");
-  Session.sd_divisor = 0;
+  Session.sd_divisor = SD_DIVISOR_N;
   print_selection_weight_sd();
   EXPECT_EQ(report(), line("CASE SELECTION CONDITION:") + line(" Exclude if:") +
                           line("  " + std::string(76, 'A')) + line("  V9 = 1") +

@@ -1,4 +1,4 @@
-#include "modules/cluster/right_align_name.h"
+#include "services/name_blanks.h"
 
 namespace qex {
 
@@ -10,6 +10,20 @@ void right_align_name(FixedText<8>& name) {
     name[static_cast<size_t>(free_position--)] = c;
   }
   for (int i = free_position; i >= 0; --i) name[static_cast<size_t>(i)] = ' ';
+}
+
+}  // namespace qex
+
+namespace qex {
+
+int squeeze_name_blanks(FixedText<8>& name, char fill) {
+  size_t used = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    const char c = name[i];
+    if (c != ' ') name[used++] = c;
+  }
+  for (size_t i = used; i < 8; ++i) name[i] = fill;
+  return static_cast<int>(used) + 1;
 }
 
 }  // namespace qex

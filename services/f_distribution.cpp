@@ -1,4 +1,4 @@
-#include "modules/cluster/f_distribution.h"
+#include "services/f_distribution.h"
 
 #include <array>
 #include <bit>
@@ -16,7 +16,7 @@ bool is_all_bits(double x) {
 
 }  // namespace
 
-double log_gamma(double xx) {
+double f_log_gamma(double xx) {
   static constexpr std::array<double, 6> COEFFICIENTS{76.18009173,  -86.50532033,  24.01409822,
                                                       -1.231739516, 0.00120858003, -0.00000536382};
   double x = xx - 1.0;
@@ -30,7 +30,7 @@ double log_gamma(double xx) {
   return tmp + std::log(2.50662827465 * ser);
 }
 
-double beta_continued_fraction(double a, double b, double x) {
+double f_beta_continued_fraction(double a, double b, double x) {
   double am = 1.0;
   double bm = 1.0;
   double az = 1.0;
@@ -57,19 +57,20 @@ double beta_continued_fraction(double a, double b, double x) {
   return std::bit_cast<double>(ALL_BITS);
 }
 
-double incomplete_beta(double a, double b, double x) {
+double f_incomplete_beta(double a, double b, double x) {
   if (x < 0.0 || x > 1.0) return 1.0;
   double bt = 0.0;
   if (x != 0.0 && x != 1.0)
-    bt = std::exp(log_gamma(a + b) - log_gamma(a) - log_gamma(b) + a * std::log(x) + b * std::log(1.0 - x));
+    bt = std::exp(f_log_gamma(a + b) - f_log_gamma(a) - f_log_gamma(b) + a * std::log(x) +
+                  b * std::log(1.0 - x));
   if (x < (a + 1.0) / (a + b + 2.0)) {
-    const double fraction = beta_continued_fraction(a, b, x);
+    const double fraction = f_beta_continued_fraction(a, b, x);
     if (is_all_bits(fraction)) return 1.0;
     // The fraction is kept in single precision, as the probabilities are.
     const double cf = static_cast<float>(fraction);
     return bt * cf / a;
   }
-  const double fraction = beta_continued_fraction(b, a, 1.0 - x);
+  const double fraction = f_beta_continued_fraction(b, a, 1.0 - x);
   if (is_all_bits(fraction)) return 1.0;
   const double cf = static_cast<float>(fraction);
   return 1.0 - bt * cf / b;
@@ -80,13 +81,13 @@ float compute_f_tail(int32_t df1, int32_t df2, float f) {
   const double a = df1 / 2.0;
   const double b = df2 / 2.0;
   const double x = b / (b + static_cast<double>(f) * a);
-  if (x >= 0.0 && x <= 1.0) return static_cast<float>(incomplete_beta(b, a, x));
+  if (x >= 0.0 && x <= 1.0) return static_cast<float>(f_incomplete_beta(b, a, x));
   return 1.0f;
 }
 
 float compute_f_pvalue(float f, float df1, float df2) {
   // NaN arguments fail every comparison below and are not computed either.
-  if (!(f >= 0.0f) || !(std::trunc(df1) >= 1.0f) || !(std::trunc(df2) >= 1.0f)) return F_NOT_COMPUTED;
+  if (!(f >= 0.0f) || !(std::trunc(df1) >= 1.0f) || !(std::trunc(df2) >= 1.0f)) return CORRELATION_MISSING;
   const float limited = df2 > F_DF2_LIMIT ? F_DF2_LIMIT : df2;
   const float d1 = std::trunc(df1);
   // Truncation of a huge df1 must not overflow the integer.
