@@ -10,6 +10,7 @@
 #include "frame/screen_attributes.h"
 #include "frame/session.h"
 #include "frame/video.h"
+#include "modules/reliability/reliability_spec.h"
 #include "services/case_vector.h"
 #include "services/weighted_cases.h"
 #include "services/work_markers.h"
@@ -33,7 +34,12 @@ int fail_read() {
 }
 
 void start_counts(ItemPass& pass) {
-  pass.counts = ItemPassCounts{};
+  ReliabilitySpecRecord& r = ReliabilitySpec;
+  r.cases_read = 0;
+  r.valid_cases = 0;
+  r.distinct_cases_read = 0.0;
+  r.distinct_valid_cases = 0.0;
+  pass.substituted_cases = 0;
 }
 
 // The statistics the pass computes back to their start; alpha and the
@@ -100,7 +106,7 @@ int pass_result() {
 // With mean substitution the means pass first; its means stay as the
 // substitutes of the main pass.  0 go on, else the pass's result.
 int take_substitutes(ItemPass& pass, std::vector<double>& substitutes) {
-  if (pass.missing_data != ITEM_MISSING_MEANS) return 0;
+  if (pass.missing_data != MISSING_MEANS) return 0;
   const int means = compute_item_means(pass);
   if (means != ITEM_PASS_DONE) return means;
   substitutes.assign(pass.means.begin(), pass.means.end());
@@ -117,14 +123,12 @@ void clear_items(ItemPass& pass) {
 int run_item_cases(ItemPass& pass, std::span<const double> substitutes,
                    const std::function<void(std::span<const double> x, double n)>& valid) {
   const int32_t m = static_cast<int32_t>(pass.items.size());
-  const int s = case_value_size();
-  assert(pass.missing_codes.size() >= static_cast<size_t>(m) * static_cast<size_t>(s));
-  const bool substitute = pass.missing_data == ITEM_MISSING_MEANS;
+  assert(pass.missing_codes.size() >= static_cast<size_t>(m));
+  const bool substitute = pass.missing_data == MISSING_MEANS;
   assert(!substitute || substitutes.size() >= static_cast<size_t>(m));
-  std::vector<uint64_t> codes(static_cast<size_t>(m));
-  for (int32_t i = 1; i <= m; ++i) codes[at(i)] = missing_code_bits(pass.missing_codes, i, s);
+  const std::span<const uint64_t> codes = pass.missing_codes;
   std::vector<double> x(static_cast<size_t>(m));
-  ItemPassCounts& counts = pass.counts;
+  ReliabilitySpecRecord& counts = ReliabilitySpec;
   double n = 0.0;
 
   CaseVector vector;
@@ -145,12 +149,13 @@ int run_item_cases(ItemPass& pass, std::span<const double> substitutes,
       x[at(i)] = substitutes[at(i)];
       had_missing = true;
     }
+    counts.case_had_missing = had_missing ? 1 : 0;
     double t = 0.0;
     for (const double value : x) t += value;
     n += 1.0;
     counts.valid_cases += 1;
     if (use.last()) counts.distinct_valid_cases += 1.0;
-    if (had_missing) counts.substituted_cases += 1;
+    if (had_missing) pass.substituted_cases += 1;
     add_scale_score(t, n);
     valid(x, n);
     return CASE_NEXT_USE;
@@ -175,18 +180,17 @@ void complete_scale_moments(double n) {
 
 int compute_item_means(ItemPass& pass) {
   const int32_t m = static_cast<int32_t>(pass.items.size());
-  const int s = case_value_size();
+  assert(pass.missing_codes.size() >= static_cast<size_t>(m));
   start_counts(pass);
   Session.analysis_status = ITEM_STATUS_DONE;
   std::fill(pass.means.begin(), pass.means.end(), 0.0);
   std::vector<double> present(static_cast<size_t>(m), 0.0);
-  std::vector<uint64_t> codes(static_cast<size_t>(m));
-  for (int32_t i = 1; i <= m; ++i) codes[at(i)] = missing_code_bits(pass.missing_codes, i, s);
+  const std::span<const uint64_t> codes = pass.missing_codes;
 
   CaseVector vector;
   const int read = read_weighted_cases(vector, [&](const CaseUse& use) {
-    pass.counts.cases_read += 1;
-    if (use.last()) pass.counts.distinct_cases_read += 1.0;
+    ReliabilitySpec.cases_read += 1;
+    if (use.last()) ReliabilitySpec.distinct_cases_read += 1.0;
     for (int32_t i = 1; i <= m; ++i) {
       double x = 0.0;
       if (is_missing_case_value(vector, pass.items[at(i)], codes[at(i)], MISSING_MAGNITUDE_SINGLE, x)) continue;
@@ -229,8 +233,8 @@ int compute_pearson_correlations(ItemPass& pass) {
   });
   if (read != 0) return fail_read();
 
-  const double n = static_cast<double>(pass.counts.valid_cases);
-  if (pass.counts.valid_cases == 0) {
+  const double n = static_cast<double>(ReliabilitySpec.valid_cases);
+  if (ReliabilitySpec.valid_cases == 0) {
     Session.analysis_status = ITEM_STATUS_NO_VALID_CASE;
     return ITEM_PASS_STATUS;
   }
@@ -254,7 +258,7 @@ int compute_pearson_correlations(ItemPass& pass) {
       if (sd_i > 0.0 && sd_j > 0.0) {
         c[k] = c[k] / n / (sd_i * sd_j);
       } else {
-        c[k] = MARKER_NOT_COMPUTED_WIDE;
+        c[k] = CORRELATION_MISSING_WIDE;
         // An item without variance has given its status already.
         if (Session.analysis_status == ITEM_STATUS_DONE) Session.analysis_status = ITEM_STATUS_NO_CORRELATION;
       }
@@ -336,8 +340,8 @@ int compute_item_total_statistics(ItemPass& pass) {
   });
   if (read != 0) return fail_read();
 
-  const double n = static_cast<double>(pass.counts.valid_cases);
-  if (pass.counts.valid_cases == 0) {
+  const double n = static_cast<double>(ReliabilitySpec.valid_cases);
+  if (ReliabilitySpec.valid_cases == 0) {
     Session.analysis_status = ITEM_STATUS_NO_VALID_CASE;
     return ITEM_PASS_STATUS;
   }

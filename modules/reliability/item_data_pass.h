@@ -11,9 +11,6 @@
 
 namespace qex {
 
-inline constexpr int16_t ITEM_MISSING_CASEWISE = 1;
-inline constexpr int16_t ITEM_MISSING_MEANS = 2;
-
 // The analysis status word the pass leaves in the session.
 inline constexpr int16_t ITEM_STATUS_DONE = 0;
 inline constexpr int16_t ITEM_STATUS_ZERO_VARIANCE = 1;
@@ -50,24 +47,19 @@ struct ScaleStatisticsRecord {
 };
 extern ScaleStatisticsRecord ScaleStatistics;
 
-// The case counts of a pass.  Weighted counts step once per use of a case
-// (a case of weight w >= 2 is used ceil(w) times), the distinct ones once per
-// case.
-struct ItemPassCounts {
-  int64_t cases_read = 0;
-  int64_t valid_cases = 0;  // the N of the analysis
-  double distinct_cases_read = 0.0;
-  double distinct_valid_cases = 0.0;
-  // Uses of cases whose missing values were replaced by the items' means.
-  int64_t substituted_cases = 0;
-};
-
 // What a pass reads and where it leaves its results; the arrays are the
-// caller's, m = items.size() entries each unless said.
+// caller's, counted from 0, m = items.size() entries each unless said.
+//
+// The case counts go to ReliabilitySpec: cases_read and valid_cases (the N of
+// the analysis) step once per use of a case (a case of weight w >= 2 is used
+// ceil(w) times), distinct_cases_read and distinct_valid_cases once per case.
+// A case dropped for missing data counts all its uses as read.
 struct ItemPass {
-  std::span<const int16_t> items;          // variable numbers in the data file
-  std::span<const uint8_t> missing_codes;  // one code per item, of the file's value size
-  int16_t missing_data = ITEM_MISSING_CASEWISE;
+  std::span<const int16_t> items;  // variable numbers in the data file
+  // Each item's missing-data code as it lies in the file (the low 4 bytes for
+  // a 4-byte file).
+  std::span<const uint64_t> missing_codes;
+  int16_t missing_data = 1;  // MISSING_CASEWISE or MISSING_MEANS
   // Split half (the pass without a matrix): the two half lists as variable
   // numbers; both empty when split half is off.
   std::span<const int16_t> half1;
@@ -85,7 +77,8 @@ struct ItemPass {
   std::span<int16_t> half1_positions;
   std::span<int16_t> half2_positions;
 
-  ItemPassCounts counts;
+  // Out: uses of cases whose missing values were replaced by the items' means.
+  int64_t substituted_cases = 0;
 };
 
 // Mean substitution's first pass: each item's mean over its present values.

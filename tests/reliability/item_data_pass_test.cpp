@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "frame/session.h"
+#include "modules/reliability/reliability_spec.h"
 #include "services/case_weight.h"
+#include "services/weighted_cases.h"
 #include "services/file_units.h"
 #include "services/matrix_file.h"
 #include "services/work_markers.h"
@@ -32,7 +34,11 @@ class ItemDataPassTest : public test::ReliabilityTest {
     ASSERT_EQ(test::open_raw_data_in_use("d.qex", records_), 0);
     const size_t n = static_cast<size_t>(m);
     items_.clear();
-    for (int16_t i = 1; i <= m; ++i) items_.push_back(i);
+    codes_.clear();
+    for (int16_t i = 1; i <= m; ++i) {
+      items_.push_back(i);
+      codes_.push_back(missing_code_bits(records_.bytes[4], i, 4));
+    }
     means_.assign(n, 0);
     sds_.assign(n, 0);
     matrix_.assign(n * (n + 1) / 2, 0);
@@ -40,7 +46,7 @@ class ItemDataPassTest : public test::ReliabilityTest {
     rest_r_.assign(n, 0);
     pass_ = ItemPass{};
     pass_.items = items_;
-    pass_.missing_codes = std::span<const uint8_t>(records_.bytes[4]).first(4 * n);
+    pass_.missing_codes = codes_;
     pass_.means = means_;
     pass_.deviations = sds_;
     pass_.matrix = matrix_;
@@ -53,6 +59,7 @@ class ItemDataPassTest : public test::ReliabilityTest {
 
   test::HeaderRecordStore records_;
   std::vector<int16_t> items_;
+  std::vector<uint64_t> codes_;
   std::vector<double> means_, sds_, matrix_;
   std::vector<float> rest_sd_, rest_r_;
   ItemPass pass_;
@@ -64,8 +71,8 @@ TEST_F(ItemDataPassTest, AnItemWithoutVarianceHasNoCorrelations) {
   EXPECT_EQ(compute_pearson_correlations(pass_), ITEM_PASS_STATUS);
   EXPECT_EQ(Session.analysis_status, ITEM_STATUS_ZERO_VARIANCE);
   EXPECT_EQ(sds_[1], 0.0);
-  EXPECT_EQ(r(2, 1), MARKER_NOT_COMPUTED_WIDE);
-  EXPECT_EQ(r(3, 2), MARKER_NOT_COMPUTED_WIDE);
+  EXPECT_EQ(r(2, 1), CORRELATION_MISSING_WIDE);
+  EXPECT_EQ(r(3, 2), CORRELATION_MISSING_WIDE);
   EXPECT_DOUBLE_EQ(r(3, 1), 1.0);
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(r(i, i), 1.0);
 
@@ -102,36 +109,36 @@ TEST_F(ItemDataPassTest, NoValidCaseGivesStatusThree) {
   for (auto* run : {&compute_pearson_correlations, &compute_item_total_statistics}) {
     EXPECT_EQ(run(pass_), ITEM_PASS_STATUS);
     EXPECT_EQ(Session.analysis_status, ITEM_STATUS_NO_VALID_CASE);
-    EXPECT_EQ(pass_.counts.cases_read, 2);
-    EXPECT_EQ(pass_.counts.valid_cases, 0);
+    EXPECT_EQ(ReliabilitySpec.cases_read, 2);
+    EXPECT_EQ(ReliabilitySpec.valid_cases, 0);
   }
 }
 
 TEST_F(ItemDataPassTest, MeanSubstitutionNeedsTwoValuesOfEachItem) {
   open(2, "1,-9999\n2,-9999\n3,4\n");
-  pass_.missing_data = ITEM_MISSING_MEANS;
+  pass_.missing_data = MISSING_MEANS;
   EXPECT_EQ(compute_pearson_correlations(pass_), ITEM_PASS_STATUS);
   EXPECT_EQ(Session.analysis_status, ITEM_STATUS_NO_VALID_CASE);
-  EXPECT_EQ(pass_.counts.valid_cases, 0);  // the main pass did not run
+  EXPECT_EQ(ReliabilitySpec.valid_cases, 0);  // the main pass did not run
 }
 
 TEST_F(ItemDataPassTest, AWeightedCaseWithMissingDataCountsAllItsUses) {
   // Case 2 weighs 3 and misses X2.
   open(2, "1,2,1\n2,-9999,3\n4,3,1\n", true);
   EXPECT_EQ(compute_pearson_correlations(pass_), ITEM_PASS_DONE);
-  EXPECT_EQ(pass_.counts.cases_read, 5);
-  EXPECT_EQ(pass_.counts.distinct_cases_read, 3.0);
-  EXPECT_EQ(pass_.counts.valid_cases, 2);
-  EXPECT_EQ(pass_.counts.distinct_valid_cases, 2.0);
+  EXPECT_EQ(ReliabilitySpec.cases_read, 5);
+  EXPECT_EQ(ReliabilitySpec.distinct_cases_read, 3.0);
+  EXPECT_EQ(ReliabilitySpec.valid_cases, 2);
+  EXPECT_EQ(ReliabilitySpec.distinct_valid_cases, 2.0);
 
   // Substituted, it is used three times with X2's mean over the present
   // values, 2.5.
-  pass_.missing_data = ITEM_MISSING_MEANS;
+  pass_.missing_data = MISSING_MEANS;
   EXPECT_EQ(compute_pearson_correlations(pass_), ITEM_PASS_DONE);
-  EXPECT_EQ(pass_.counts.cases_read, 5);
-  EXPECT_EQ(pass_.counts.valid_cases, 5);
-  EXPECT_EQ(pass_.counts.distinct_valid_cases, 3.0);
-  EXPECT_EQ(pass_.counts.substituted_cases, 3);
+  EXPECT_EQ(ReliabilitySpec.cases_read, 5);
+  EXPECT_EQ(ReliabilitySpec.valid_cases, 5);
+  EXPECT_EQ(ReliabilitySpec.distinct_valid_cases, 3.0);
+  EXPECT_EQ(pass_.substituted_cases, 3);
   EXPECT_EQ(means_[1], (2 + 3 * 2.5 + 3) / 5);
 }
 

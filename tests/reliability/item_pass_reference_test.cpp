@@ -10,6 +10,8 @@
 
 #include "frame/session.h"
 #include "modules/reliability/item_data_pass.h"
+#include "modules/reliability/reliability_spec.h"
+#include "services/weighted_cases.h"
 #include "services/case_weight.h"
 #include "services/file_units.h"
 #include "services/matrix_file.h"
@@ -27,6 +29,7 @@ void expect_close(double got, double want, double tolerance, const char* what) {
 struct FixturePass {
   test::HeaderRecordStore records;
   std::vector<int16_t> items;
+  std::vector<uint64_t> codes;
   std::vector<double> means, deviations, matrix;
   std::vector<float> rest_deviations, rest_correlations;
   std::vector<int16_t> half1, half2, half1_positions, half2_positions;
@@ -35,7 +38,10 @@ struct FixturePass {
   FixturePass(const test::ItemPassReference& r, const std::string& name) {
     test::open_item_fixture(r, name, records);
     const size_t m = static_cast<size_t>(r.items);
-    for (int16_t i = 1; i <= r.items; ++i) items.push_back(i);
+    for (int16_t i = 1; i <= r.items; ++i) {
+      items.push_back(i);
+      codes.push_back(missing_code_bits(records.bytes[4], i, r.value_size));
+    }
     means.assign(m, -1.0);
     deviations.assign(m, -1.0);
     matrix.assign(m * (m + 1) / 2, -1.0);
@@ -49,7 +55,7 @@ struct FixturePass {
     WeightSpec.on = r.weighted ? 1 : 0;
     WeightSpec.variable = static_cast<int16_t>(r.items + 1);
     pass.items = items;
-    pass.missing_codes = std::span<const uint8_t>(records.bytes[4]).first(m * static_cast<size_t>(r.value_size));
+    pass.missing_codes = codes;
     pass.missing_data = static_cast<int16_t>(r.missing);
     pass.half1 = half1;
     pass.half2 = half2;
@@ -63,12 +69,13 @@ struct FixturePass {
   }
 };
 
-void expect_counts(const ItemPassCounts& c, const test::ItemPassReference& r) {
+void expect_counts(const ItemPass& pass, const test::ItemPassReference& r) {
+  const ReliabilitySpecRecord& c = ReliabilitySpec;
   EXPECT_EQ(c.cases_read, r.cases_read);
   EXPECT_EQ(c.distinct_cases_read, static_cast<double>(r.distinct_read));
   EXPECT_EQ(c.valid_cases, r.valid);
   EXPECT_EQ(c.distinct_valid_cases, static_cast<double>(r.distinct_valid));
-  EXPECT_EQ(c.substituted_cases, r.substituted);
+  EXPECT_EQ(pass.substituted_cases, r.substituted);
 }
 
 void expect_scale(const test::ItemPassReference& r) {
@@ -90,7 +97,7 @@ TEST_F(ItemPassReferenceTest, PearsonPassGivesRsItemAndScaleStatistics) {
     FixturePass f(r, r.name + "_p");
     EXPECT_EQ(compute_pearson_correlations(f.pass), ITEM_PASS_DONE);
     EXPECT_EQ(Session.analysis_status, ITEM_STATUS_DONE);
-    expect_counts(f.pass.counts, r);
+    expect_counts(f.pass, r);
     const int m = r.items;
     for (int i = 1; i <= m; ++i) {
       expect_close(f.means[i - 1], r.mean[i - 1], 1e-12, "mean");
@@ -113,7 +120,7 @@ TEST_F(ItemPassReferenceTest, PassWithoutMatrixGivesRestScoresAndHalves) {
     FixturePass f(r, r.name + "_t");
     EXPECT_EQ(compute_item_total_statistics(f.pass), ITEM_PASS_DONE);
     EXPECT_EQ(Session.analysis_status, ITEM_STATUS_DONE);
-    expect_counts(f.pass.counts, r);
+    expect_counts(f.pass, r);
     for (int i = 1; i <= r.items; ++i) {
       expect_close(f.means[i - 1], r.mean[i - 1], 1e-12, "mean");
       expect_close(f.deviations[i - 1], r.sd[i - 1], 1e-12, "sd");
