@@ -18,6 +18,7 @@
 namespace qex {
 
 ScaleStatisticsRecord ScaleStatistics;
+ItemTotalArraysRecord ItemTotalArrays;
 
 namespace {
 
@@ -119,6 +120,31 @@ void clear_items(ItemPass& pass) {
 }
 
 }  // namespace
+
+ItemPass reliability_item_pass() {
+  const size_t m = static_cast<size_t>(std::clamp<int16_t>(ReliabilitySpec.item_count, 0, MAX_ITEMS));
+  const size_t cells = std::min(m * (m + 1) / 2, static_cast<size_t>(MAX_PACKED_CELLS));
+  ReliabilityArraysRecord& a = ReliabilityArrays;
+  ItemTotalArraysRecord& t = ItemTotalArrays;
+  ItemPass pass;
+  pass.items = std::span(a.items).subspan(1, m);
+  pass.missing_codes = std::span(a.missing).subspan(1, m);
+  pass.missing_data = ReliabilitySpec.missing_data;
+  if (ReliabilityOptions.split_half == OPTION_YES) {
+    const size_t h1 = static_cast<size_t>(std::clamp<int16_t>(HalfListsAndCodes.first_half_count, 0, MAX_ITEMS));
+    const size_t h2 = static_cast<size_t>(std::clamp<int16_t>(HalfListsAndCodes.second_half_count, 0, MAX_ITEMS));
+    pass.half1 = std::span(a.half1).subspan(1, h1);
+    pass.half2 = std::span(a.half2).subspan(1, h2);
+    pass.half1_positions = std::span(t.half1_positions).subspan(1, h1);
+    pass.half2_positions = std::span(t.half2_positions).subspan(1, h2);
+  }
+  pass.means = std::span(a.means).subspan(1, m);
+  pass.deviations = std::span(a.deviations).subspan(1, m);
+  pass.matrix = std::span(a.matrix).subspan(1, cells);
+  pass.rest_deviations = std::span(t.rest_deviations).subspan(1, m);
+  pass.rest_correlations = std::span(t.rest_correlations).subspan(1, m);
+  return pass;
+}
 
 int run_item_cases(ItemPass& pass, std::span<const double> substitutes,
                    const std::function<void(std::span<const double> x, double n)>& valid) {
