@@ -23,6 +23,7 @@
 #include "services/file_units.h"
 #include "services/number_format.h"
 #include "services/output_channel.h"
+#include "services/weighted_cases.h"
 
 namespace qex {
 
@@ -86,29 +87,13 @@ void take_variable_tables(std::span<const uint8_t> names, std::span<const uint8_
       WA_VARIABLE_NAMES.set(
           v, std::string_view(reinterpret_cast<const char*>(names.data()) + at * VARIABLE_NAME_SIZE,
                               VARIABLE_NAME_SIZE));
-    uint64_t bits = 0;
-    if (value_size == 8 && codes.size() >= (at + 1) * 8)
-      bits = get_le<uint64_t>(codes.data(), at * 8);
-    else if (value_size == 4 && codes.size() >= (at + 1) * 4)
-      bits = get_u32(codes.data(), at * 4);
-    WA_MISSING_CODES.set(v, bits);
+    WA_MISSING_CODES.set(v, missing_code_bits(codes, v, value_size));
   }
 }
 
 bool fetch_analysis_value(std::span<const uint8_t> vector, int v, double& value) {
   const uint64_t code = v >= 1 && v <= MAX_FILE_VARIABLES ? WA_MISSING_CODES.get(v) : 0;
-  std::array<uint8_t, 8> bytes{};
-  if (case_value_size() == 8) {
-    fetch_variable_value(bytes, vector, v);
-    const double x = get_f64(bytes.data(), 0);
-    value = x;
-    return std::isnan(x) || x == std::bit_cast<double>(code) || std::fabs(x) > MISSING_MAGNITUDE;
-  }
-  fetch_variable_value(std::span(bytes).first(4), vector, v);
-  const float x = get_f32(bytes.data(), 0);
-  value = std::isnan(x) ? 0.0 : static_cast<double>(x);
-  return std::isnan(x) || x == std::bit_cast<float>(static_cast<uint32_t>(code)) ||
-         std::fabs(x) > static_cast<float>(MISSING_MAGNITUDE);
+  return is_missing_case_value(vector, v, code, MISSING_MAGNITUDE, value);
 }
 
 int read_cluster_data() {

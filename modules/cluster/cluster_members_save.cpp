@@ -29,6 +29,7 @@
 #include "services/data_file.h"
 #include "services/data_file_dialogs.h"
 #include "services/file_units.h"
+#include "services/input_files.h"
 #include "services/line_buffer.h"
 #include "services/number_format.h"
 #include "services/results_file.h"
@@ -54,29 +55,6 @@ constexpr uint8_t RULE_LEFT = 0xC8, RULE_MIDDLE = 0xCD, RULE_RIGHT = 0xBC;
 void set_list_prompt(std::string_view text) {
   VariableListEntry.prompt.assign(text);
   VariableListEntry.prompt_length = static_cast<int16_t>(text.size());
-}
-
-// The files the classification comes from: the data file open on the data
-// unit, and the file its name names.  Taken before the dialog, which uses the
-// results unit to look for the file.
-std::vector<DosFileIdentity> input_file_identities() {
-  std::vector<DosFileIdentity> inputs;
-  const int unit = Session.data_unit;
-  if (!is_bad_unit(unit) && FileUnits.handle(unit) > 0) {
-    const DosFileIdentity id = dos_handle_identity(FileUnits.handle(unit));
-    if (id.known) inputs.push_back(id);
-  }
-  if (!Session.input_file_name.blank()) {
-    const DosFileIdentity id = dos_name_identity(Session.input_file_name.view(), false);
-    if (id.known) inputs.push_back(id);
-  }
-  return inputs;
-}
-
-bool is_input_file(std::string_view name, const std::vector<DosFileIdentity>& inputs) {
-  const DosFileIdentity id = dos_name_identity(name);
-  if (!id.known) return false;
-  return std::find(inputs.begin(), inputs.end(), id) != inputs.end();
 }
 
 // The input variables to go with the classification, in ascending order,
@@ -173,7 +151,8 @@ int16_t save_cluster_members() {
     return 1;
   };
 
-  const std::vector<DosFileIdentity> inputs = input_file_identities();
+  const std::vector<DosFileIdentity> inputs =
+      input_file_identities({Session.data_unit}, {Session.input_file_name.view()});
   for (;;) {
     if (ask_new_data_file(Session.last_saved_file_name, header, NO_KIND_LETTER, SAVE_NAME_PROMPT,
                           static_cast<int>(SAVE_NAME_PROMPT.size()), SAVED_MEMBERS_UNIT) != 0)

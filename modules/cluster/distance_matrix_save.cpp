@@ -28,6 +28,7 @@
 #include "services/data_file.h"
 #include "services/data_file_dialogs.h"
 #include "services/file_units.h"
+#include "services/input_files.h"
 #include "services/line_buffer.h"
 #include "services/matrix_file.h"
 #include "services/output_channel.h"
@@ -49,30 +50,11 @@ bool cases_joined() {
 
 // The files the analysis reads from: the data file open on the data unit
 // and, with matrix input, the matrix file (its unit is closed once the matrix
-// is read; the panel opens it again by its name).  Taken before the dialog,
-// which uses the matrix's unit.
+// is read; the panel opens it again by its name).
 std::vector<DosFileIdentity> open_input_files() {
-  std::vector<DosFileIdentity> inputs;
-  auto add = [&inputs](const DosFileIdentity& id) {
-    if (id.known) inputs.push_back(id);
-  };
-  auto add_unit = [&add](int unit) {
-    if (!is_bad_unit(unit) && FileUnits.handle(unit) > 0) add(dos_handle_identity(FileUnits.handle(unit)));
-  };
-  add_unit(Session.data_unit);
-  if (ClusterSpec.input_kind == INPUT_MATRIX) {
-    add_unit(MATRIX_INPUT_UNIT);
-    if (!Session.matrix_file_name.blank()) add(dos_name_identity(Session.matrix_file_name.view(), false));
-  }
-  return inputs;
-}
-
-bool is_input_file(std::string_view name, const std::vector<DosFileIdentity>& inputs) {
-  const DosFileIdentity id = dos_name_identity(name);
-  if (!id.known) return false;
-  for (const DosFileIdentity& input : inputs)
-    if (input == id) return true;
-  return false;
+  if (ClusterSpec.input_kind == INPUT_MATRIX)
+    return input_file_identities({Session.data_unit, MATRIX_INPUT_UNIT}, {Session.matrix_file_name.view()});
+  return input_file_identities({Session.data_unit}, {});
 }
 
 // The saved name of object i, right-aligned in 8 characters.

@@ -6,12 +6,12 @@
 #include "modules/reliability/reliability_spec.h"
 #include "services/case_weight.h"
 #include "services/variable_list.h"
-#include "tests/reliability/reliability_fixture.h"
+#include "tests/reliability/module_fixture.h"
 
 namespace qex {
 namespace {
 
-class ReliabilityPanelTest : public test::ReliabilityTest {};
+class ReliabilityPanelTest : public test::ReliabilityModuleTest {};
 
 TEST_F(ReliabilityPanelTest, FirstScreenAndEscLeaves) {
   keys(test::KEY_ESC);

@@ -1,0 +1,80 @@
+#include "services/weighted_cases.h"
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <string>
+
+#include "frame/key_reader.h"
+#include "frame/progress_box.h"
+#include "frame/session.h"
+#include "platform/bytes.h"
+#include "services/analysis_helpers.h"
+#include "services/case_weight.h"
+#include "services/file_units.h"
+
+namespace qex {
+
+namespace {
+
+// 2^63: the first count that a signed 64-bit word cannot hold.
+constexpr double FIRST_UNCOUNTABLE = 9223372036854775808.0;
+
+}  // namespace
+
+bool is_missing_case_value(std::span<const uint8_t> vector, int v, uint64_t code_bits, double limit,
+                           double& value) {
+  std::array<uint8_t, 8> bytes{};
+  if (case_value_size() == 8) {
+    fetch_variable_value(bytes, vector, v);
+    const double x = get_f64(bytes.data(), 0);
+    const bool missing = std::isnan(x) || x == std::bit_cast<double>(code_bits) || std::fabs(x) > limit;
+    value = std::isnan(x) ? 0.0 : x;
+    return missing;
+  }
+  fetch_variable_value(std::span(bytes).first(4), vector, v);
+  const float x = get_f32(bytes.data(), 0);
+  value = std::isnan(x) ? 0.0 : static_cast<double>(x);
+  return std::isnan(x) || x == std::bit_cast<float>(static_cast<uint32_t>(code_bits)) ||
+         std::fabs(x) > static_cast<float>(limit);
+}
+
+uint64_t missing_code_bits(std::span<const uint8_t> codes, int p, int value_size) {
+  if (p < 1) return 0;
+  const size_t at = static_cast<size_t>(p - 1) * static_cast<size_t>(value_size);
+  if (value_size == 8 && codes.size() >= at + 8) return get_le<uint64_t>(codes.data(), at);
+  if (value_size == 4 && codes.size() >= at + 4) return get_u32(codes.data(), at);
+  return 0;
+}
+
+bool count_case_uses(int64_t& uses) {
+  uses = 1;
+  const double w = WeightSpec.weight_double;
+  if (WeightSpec.on == 0 || !(w >= 2.0)) return true;
+  const double c = std::ceil(w);
+  if (!(c < FIRST_UNCOUNTABLE)) return false;
+  uses = static_cast<int64_t>(c);
+  return true;
+}
+
+void report_weight_too_large(int32_t case_number) {
+  const std::string text = " Case weight too large to be counted: case " + std::to_string(case_number);
+  show_error_and_wait(text, static_cast<int>(text.size()));
+}
+
+int begin_weighted_cases() {
+  open_progress_for_cases();
+  return Session.case_count;
+}
+
+int end_weighted_cases(int result) {
+  rewind_data_unit();
+  if (progress_box_open()) close_progress_box();
+  return result;
+}
+
+bool weighted_repeat_broken() {
+  return check_user_break() != 0;
+}
+
+}  // namespace qex
