@@ -213,3 +213,35 @@ TEST_F(ReliabilityPanelTest, MatrixInputRefusals) {
 
 }  // namespace
 }  // namespace qex
+
+namespace qex {
+namespace {
+
+// A stored matrix holds no per-item data: a list of more than 100 of its rows
+// (which would need the pass without a matrix) is refused and typed again.
+TEST_F(ReliabilityPanelTest, MatrixInputTakesAtMost100Items) {
+  std::string csv;
+  for (int v = 1; v <= 101; ++v) csv += (v > 1 ? ",V" : "V") + std::to_string(v);
+  csv += "\n";
+  for (int i = 1; i <= 101; ++i) {
+    for (int j = 1; j < i; ++j) csv += "0,";
+    csv += "1\n";
+  }
+  csv += "mean";
+  for (int v = 1; v <= 101; ++v) csv += ",0";
+  csv += "\nsd";
+  for (int v = 1; v <= 101; ++v) csv += ",1";
+  csv += "\n";
+  write_file("big.csv", csv);
+  ASSERT_EQ(test::run_mkdata("matrix --type 1 --cases 30 big.csv big.qex"), 0) << read_file("mkdata.err");
+  keys("ibig.qex\r");
+  keys("v1-101\r \x1B");  // refused, its key, then Esc: no list
+  keys(test::KEY_ESC);
+  EXPECT_EQ(show_reliability_panel(), 1);
+  EXPECT_TRUE(shown(TEXT_MATRIX_UP_TO_100));
+  EXPECT_EQ(ReliabilitySpec.item_count, 0);
+  EXPECT_EQ(ReliabilitySpec.correlation_kind, CORR_PEARSON);
+}
+
+}  // namespace
+}  // namespace qex
