@@ -276,14 +276,6 @@ void draw_fields() {
     note_on_rows(TEXT_TETRACHORIC_NOTE, TEXT_ITERATIVE_NOTE);
 }
 
-void show_panel_clock() {
-  std::array<uint8_t, 23> stamp{};
-  stamp.fill(' ');
-  make_date_time_text(std::span(stamp).first(8), std::span(stamp).subspan(14, 8));
-  set_attr_normal();
-  write_text_at(2, 58, 22, std::string_view(reinterpret_cast<const char*>(stamp.data()), 22));
-}
-
 void take_over_data_file() {
   ReliabilitySpec.file_variables = Session.input_file_state == INPUT_OPEN ? Session.variable_count : 0;
   ReliabilitySpec.file_cases = Session.input_file_state == INPUT_OPEN ? Session.case_count : 0;
