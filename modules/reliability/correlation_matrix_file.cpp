@@ -49,32 +49,9 @@ bool write_matrix_body(int unit, const FixedText<40>& name, const FixedText<80>&
       c.cases > std::numeric_limits<int32_t>::max())
     return false;
 
-  std::array<uint8_t, INFO_RECORD_SIZE> info{};
-  std::vector<uint8_t> formats(2 * count);
-  set_default_var_formats(n, formats, info);
-  set_i16(info.data(), INFO_MATRIX_TYPE, MATRIX_CORRELATION);
-  std::array<uint8_t, HEADER_TEXT_SIZE> text{};
-  std::copy(header.chars.begin(), header.chars.end(), text.begin());
-  std::vector<uint8_t> names(c.names.begin(), c.names.begin() + static_cast<std::ptrdiff_t>(8 * count));
-  std::vector<uint8_t> sources(2 * count);
-  std::vector<uint8_t> means(8 * count);
-  for (int32_t i = 1; i <= n; ++i) {
-    set_i16(sources.data(), 2 * at(i), c.variables[at(i)]);
-    set_f64(means.data(), 8 * at(i), c.means[at(i)]);
-  }
-
-  HeaderRecordBuffers records{};
-  records[0] = info;
-  records[1] = text;
-  records[2] = names;
-  records[3] = formats;
-  records[4] = sources;
-  records[5] = means;
-  std::array<int16_t, MAX_HEADER_RECORDS> directory{};
-  int16_t record_count = 0;
-  int16_t status = OVERWRITE_EXISTING;
-  if (create_data_file(unit, KIND_MATRIX, static_cast<int32_t>(c.cases), static_cast<int16_t>(n), name.view(),
-                       DESCRIPTION, 0, 8, record_count, directory, records, status) != 0)
+  if (create_matrix_file(unit, name.view(), MATRIX_CORRELATION, static_cast<int32_t>(c.cases),
+                         std::span(reinterpret_cast<const uint8_t*>(header.chars.data()), header.chars.size()),
+                         c.names.first(VARIABLE_NAME_SIZE * count), c.variables, c.means.first(count)) != 0)
     return false;
 
   // Row by row: the correlations left of the diagonal, then the standard

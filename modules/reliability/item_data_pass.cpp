@@ -114,6 +114,17 @@ int take_substitutes(ItemPass& pass, std::vector<double>& substitutes) {
   return 0;
 }
 
+// After the cases: without a valid one status 3 and false; else the scale's
+// moments are completed.
+bool complete_valid_pass(double n) {
+  if (n == 0.0) {
+    Session.analysis_status = ITEM_STATUS_NO_VALID_CASE;
+    return false;
+  }
+  complete_scale_moments(n);
+  return true;
+}
+
 void clear_items(ItemPass& pass) {
   std::fill(pass.means.begin(), pass.means.end(), 0.0);
   std::fill(pass.deviations.begin(), pass.deviations.end(), 0.0);
@@ -258,13 +269,8 @@ int compute_pearson_correlations(ItemPass& pass) {
     }
   });
   if (read != 0) return fail_read();
-
   const double n = static_cast<double>(ReliabilitySpec.valid_cases);
-  if (ReliabilitySpec.valid_cases == 0) {
-    Session.analysis_status = ITEM_STATUS_NO_VALID_CASE;
-    return ITEM_PASS_STATUS;
-  }
-  complete_scale_moments(n);
+  if (!complete_valid_pass(n)) return ITEM_PASS_STATUS;
   complete_item_deviations(pass.deviations, m, n);
 
   const int32_t cells = m * (m + 1) / 2;
@@ -365,13 +371,8 @@ int compute_item_total_statistics(ItemPass& pass) {
     }
   });
   if (read != 0) return fail_read();
-
   const double n = static_cast<double>(ReliabilitySpec.valid_cases);
-  if (ReliabilitySpec.valid_cases == 0) {
-    Session.analysis_status = ITEM_STATUS_NO_VALID_CASE;
-    return ITEM_PASS_STATUS;
-  }
-  complete_scale_moments(n);
+  if (!complete_valid_pass(n)) return ITEM_PASS_STATUS;
   for (int32_t i = 1; i <= m; ++i) {
     const double v = squares[at(i)] / n;
     double w = rest_squares[at(i)] / n;
