@@ -277,7 +277,7 @@ int compute_pearson_correlations(ItemPass& pass) {
   open_progress_box(cells);
   if (progress_box_open()) {
     set_attr_window();
-    write_text_at(ProgressState.row - 1, PROGRESS_BAR_COLUMN, static_cast<int>(COMPUTING_TEXT.size()),
+    write_text_at(ProgressState.row - 1, ProgressState.column, static_cast<int>(COMPUTING_TEXT.size()),
                   COMPUTING_TEXT);
     set_attr_normal();
   }
