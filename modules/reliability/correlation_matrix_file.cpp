@@ -8,10 +8,11 @@
 
 #include "frame/dos_primitives.h"
 #include "frame/prompts.h"
-#include "frame/text_helpers.h"
 #include "frame/screen_attributes.h"
 #include "frame/session.h"
+#include "frame/text_helpers.h"
 #include "frame/video.h"
+#include "modules/reliability/reliability_panel.h"
 #include "platform/bytes.h"
 #include "platform/dos_files.h"
 #include "services/analysis_helpers.h"
@@ -100,14 +101,14 @@ int write_correlation_matrix(int unit, const FixedText<40>& name, const FixedTex
 
 void save_correlation_matrix(const CorrelationMatrixContent& content, bool matrix_input) {
   const std::vector<DosFileIdentity> inputs =
-      matrix_input ? input_file_identities({Session.data_unit, CORRELATION_MATRIX_UNIT},
+      matrix_input ? input_file_identities({Session.data_unit, RELIABILITY_MATRIX_UNIT},
                                            {Session.input_file_name.view(), Session.matrix_file_name.view()})
                    : input_file_identities({Session.data_unit}, {Session.input_file_name.view()});
   FixedText<40> name = matrix_input ? Session.matrix_file_name : Session.input_file_name;
   FixedText<80> header = matrix_input ? Session.matrix_file_header : Session.data_file_header;
   for (;;) {
     set_text_pos(DIALOG_ROW, 1);
-    if (ask_new_data_file(name, header, 'm', PROMPT, static_cast<int>(PROMPT.size()), CORRELATION_MATRIX_UNIT) !=
+    if (ask_new_data_file(name, header, 'm', PROMPT, static_cast<int>(PROMPT.size()), RELIABILITY_MATRIX_UNIT) !=
         0)
       return;
     // Writing over a file the analysis reads would change the data in use.
@@ -116,7 +117,7 @@ void save_correlation_matrix(const CorrelationMatrixContent& content, bool matri
     show_numbered_message(MESSAGE_DO_NOT_OVERWRITE);
   }
 
-  if (write_correlation_matrix(CORRELATION_MATRIX_UNIT, name, header, content) == 0) {
+  if (write_correlation_matrix(RELIABILITY_MATRIX_UNIT, name, header, content) == 0) {
     if (is_output_open())
       report_saved_file(DESCRIPTION, static_cast<int16_t>(DESCRIPTION.size()), name.view(),
                         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(header.data()), header.size()));
