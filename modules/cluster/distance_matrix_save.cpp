@@ -157,15 +157,8 @@ int save_distance_matrix() {
   const int16_t value_size = DataFileLayout.value_size;
   bool saved = write_matrix_file(r.save_name, r.save_header);
   if (progress_box_open()) close_progress_box();
-  if (saved) {
-    // Only now does the file take its name.
-    DosError.code = 0;
-    close_unit(SAVE_UNIT);
-    saved = DosError.code == 0;
-    DosError.code = 0;
-  } else {
-    abandon_unit(SAVE_UNIT);
-  }
+  // Only a complete file takes its name.
+  saved = finish_replacing_unit(SAVE_UNIT, saved);
   if (saved && r.report != 0 && Session.report_style > 1 && is_output_open())
     report_saved_file(DESCRIPTION, static_cast<int16_t>(DESCRIPTION.size()), r.save_name.view(),
                       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(r.save_header.data()),

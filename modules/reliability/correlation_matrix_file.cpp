@@ -85,16 +85,8 @@ int write_correlation_matrix(int unit, const FixedText<40>& name, const FixedTex
                              const CorrelationMatrixContent& content) {
   const int16_t value_size = DataFileLayout.value_size;
   DataFileLayout.value_size = 8;
-  bool saved = write_matrix_body(unit, name, header, content);
-  if (saved) {
-    // Only now does the file take its name.
-    DosError.code = 0;
-    close_unit(unit);
-    saved = DosError.code == 0;
-    DosError.code = 0;
-  } else {
-    abandon_unit(unit);
-  }
+  // Only a complete file takes its name.
+  const bool saved = finish_replacing_unit(unit, write_matrix_body(unit, name, header, content));
   DataFileLayout.value_size = value_size;
   return saved ? 0 : 1;
 }

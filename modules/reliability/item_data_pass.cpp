@@ -125,9 +125,17 @@ bool complete_valid_pass(double n) {
   return true;
 }
 
-void clear_items(ItemPass& pass) {
+// The start of a main pass: with mean substitution the means pass first,
+// then the counts, the statistics and the item arrays from 0.  0 go on, else
+// the means pass's result.
+int begin_main_pass(ItemPass& pass, std::vector<double>& substitutes) {
+  if (const int means = take_substitutes(pass, substitutes); means != 0) return means;
+  start_counts(pass);
+  start_scale_statistics();
+  Session.analysis_status = ITEM_STATUS_DONE;
   std::fill(pass.means.begin(), pass.means.end(), 0.0);
   std::fill(pass.deviations.begin(), pass.deviations.end(), 0.0);
+  return 0;
 }
 
 }  // namespace
@@ -247,12 +255,7 @@ int compute_pearson_correlations(ItemPass& pass) {
   assert(pass.means.size() >= at(m + 1) && pass.deviations.size() >= at(m + 1));
   assert(pass.matrix.size() >= static_cast<size_t>(m) * static_cast<size_t>(m + 1) / 2);
   std::vector<double> substitutes;
-  if (const int means = take_substitutes(pass, substitutes); means != 0) return means;
-
-  start_counts(pass);
-  start_scale_statistics();
-  Session.analysis_status = ITEM_STATUS_DONE;
-  clear_items(pass);
+  if (const int means = begin_main_pass(pass, substitutes); means != 0) return means;
   std::fill(pass.matrix.begin(), pass.matrix.end(), 0.0);
   const std::span<double> means = pass.means;
   const std::span<double> squares = pass.deviations;
@@ -309,12 +312,7 @@ int compute_item_total_statistics(ItemPass& pass) {
   assert(pass.means.size() >= at(m + 1) && pass.deviations.size() >= at(m + 1));
   assert(pass.rest_deviations.size() >= at(m + 1) && pass.rest_correlations.size() >= at(m + 1));
   std::vector<double> substitutes;
-  if (const int means = take_substitutes(pass, substitutes); means != 0) return means;
-
-  start_counts(pass);
-  start_scale_statistics();
-  Session.analysis_status = ITEM_STATUS_DONE;
-  clear_items(pass);
+  if (const int means = begin_main_pass(pass, substitutes); means != 0) return means;
 
   // The half lists by their positions in the item list.
   const bool halves = !pass.half1.empty() && !pass.half2.empty();
