@@ -6,6 +6,7 @@
 #include "frame/prompts.h"
 #include "frame/session.h"
 #include "frame/settings_file.h"
+#include "modules/reliability/item_analysis.h"
 #include "modules/reliability/reliability_panel.h"
 #include "modules/reliability/reliability_spec.h"
 #include "platform/arena.h"
@@ -13,7 +14,7 @@
 
 namespace qex {
 
-ReliabilityStepsRecord ReliabilitySteps;
+ReliabilityStepsRecord ReliabilitySteps{run_item_analysis, nullptr};
 
 namespace {
 

@@ -7,8 +7,9 @@
 namespace qex {
 
 // The steps after the panel.  The item analysis returns 0 for the results,
-// 1 for the panel; an empty slot is a step this program does not have yet:
-// choosing it shows message 9 and goes back to the panel.
+// 1 for the panel; an empty slot is a step this program does not have yet
+// (the results screen): reaching it shows message 9 and goes back to the
+// panel.
 using ItemAnalysisStep = int16_t (*)();
 using ReliabilityResultsStep = void (*)();
 struct ReliabilityStepsRecord {
