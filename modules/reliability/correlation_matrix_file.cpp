@@ -8,10 +8,11 @@
 
 #include "frame/dos_primitives.h"
 #include "frame/prompts.h"
-#include "frame/text_helpers.h"
 #include "frame/screen_attributes.h"
 #include "frame/session.h"
+#include "frame/text_helpers.h"
 #include "frame/video.h"
+#include "modules/reliability/reliability_panel.h"
 #include "platform/bytes.h"
 #include "platform/dos_files.h"
 #include "services/analysis_helpers.h"
@@ -49,32 +50,9 @@ bool write_matrix_body(int unit, const FixedText<40>& name, const FixedText<80>&
       c.cases > std::numeric_limits<int32_t>::max())
     return false;
 
-  std::array<uint8_t, INFO_RECORD_SIZE> info{};
-  std::vector<uint8_t> formats(2 * count);
-  set_default_var_formats(n, formats, info);
-  set_i16(info.data(), INFO_MATRIX_TYPE, MATRIX_CORRELATION);
-  std::array<uint8_t, HEADER_TEXT_SIZE> text{};
-  std::copy(header.chars.begin(), header.chars.end(), text.begin());
-  std::vector<uint8_t> names(c.names.begin(), c.names.begin() + static_cast<std::ptrdiff_t>(8 * count));
-  std::vector<uint8_t> sources(2 * count);
-  std::vector<uint8_t> means(8 * count);
-  for (int32_t i = 1; i <= n; ++i) {
-    set_i16(sources.data(), 2 * at(i), c.variables[at(i)]);
-    set_f64(means.data(), 8 * at(i), c.means[at(i)]);
-  }
-
-  HeaderRecordBuffers records{};
-  records[0] = info;
-  records[1] = text;
-  records[2] = names;
-  records[3] = formats;
-  records[4] = sources;
-  records[5] = means;
-  std::array<int16_t, MAX_HEADER_RECORDS> directory{};
-  int16_t record_count = 0;
-  int16_t status = OVERWRITE_EXISTING;
-  if (create_data_file(unit, KIND_MATRIX, static_cast<int32_t>(c.cases), static_cast<int16_t>(n), name.view(),
-                       DESCRIPTION, 0, 8, record_count, directory, records, status) != 0)
+  if (create_matrix_file(unit, name.view(), MATRIX_CORRELATION, static_cast<int32_t>(c.cases),
+                         std::span(reinterpret_cast<const uint8_t*>(header.chars.data()), header.chars.size()),
+                         c.names.first(VARIABLE_NAME_SIZE * count), c.variables, c.means.first(count)) != 0)
     return false;
 
   // Row by row: the correlations left of the diagonal, then the standard
@@ -107,30 +85,22 @@ int write_correlation_matrix(int unit, const FixedText<40>& name, const FixedTex
                              const CorrelationMatrixContent& content) {
   const int16_t value_size = DataFileLayout.value_size;
   DataFileLayout.value_size = 8;
-  bool saved = write_matrix_body(unit, name, header, content);
-  if (saved) {
-    // Only now does the file take its name.
-    DosError.code = 0;
-    close_unit(unit);
-    saved = DosError.code == 0;
-    DosError.code = 0;
-  } else {
-    abandon_unit(unit);
-  }
+  // Only a complete file takes its name.
+  const bool saved = finish_replacing_unit(unit, write_matrix_body(unit, name, header, content));
   DataFileLayout.value_size = value_size;
   return saved ? 0 : 1;
 }
 
 void save_correlation_matrix(const CorrelationMatrixContent& content, bool matrix_input) {
   const std::vector<DosFileIdentity> inputs =
-      matrix_input ? input_file_identities({Session.data_unit, CORRELATION_MATRIX_UNIT},
+      matrix_input ? input_file_identities({Session.data_unit, RELIABILITY_MATRIX_UNIT},
                                            {Session.input_file_name.view(), Session.matrix_file_name.view()})
                    : input_file_identities({Session.data_unit}, {Session.input_file_name.view()});
   FixedText<40> name = matrix_input ? Session.matrix_file_name : Session.input_file_name;
   FixedText<80> header = matrix_input ? Session.matrix_file_header : Session.data_file_header;
   for (;;) {
     set_text_pos(DIALOG_ROW, 1);
-    if (ask_new_data_file(name, header, 'm', PROMPT, static_cast<int>(PROMPT.size()), CORRELATION_MATRIX_UNIT) !=
+    if (ask_new_data_file(name, header, 'm', PROMPT, static_cast<int>(PROMPT.size()), RELIABILITY_MATRIX_UNIT) !=
         0)
       return;
     // Writing over a file the analysis reads would change the data in use.
@@ -139,7 +109,7 @@ void save_correlation_matrix(const CorrelationMatrixContent& content, bool matri
     show_numbered_message(MESSAGE_DO_NOT_OVERWRITE);
   }
 
-  if (write_correlation_matrix(CORRELATION_MATRIX_UNIT, name, header, content) == 0) {
+  if (write_correlation_matrix(RELIABILITY_MATRIX_UNIT, name, header, content) == 0) {
     if (is_output_open())
       report_saved_file(DESCRIPTION, static_cast<int16_t>(DESCRIPTION.size()), name.view(),
                         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(header.data()), header.size()));

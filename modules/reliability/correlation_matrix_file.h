@@ -11,9 +11,6 @@
 
 namespace qex {
 
-// The unit the matrix is read from and written on.
-inline constexpr int CORRELATION_MATRIX_UNIT = 4;
-
 // What a saved matrix holds, n items; arrays counted from 0.
 struct CorrelationMatrixContent {
   std::span<const int16_t> variables;  // the source variable of each row
@@ -33,7 +30,8 @@ int write_correlation_matrix(int unit, const FixedText<40>& name, const FixedTex
 
 // The review's save: the new-file dialog from the input file's name and
 // header text (the matrix file's with matrix input), a refusal of the files
-// the analysis reads from, the writing and its ending message.  With output
+// the analysis reads from, the writing on the matrix unit and its ending
+// message.  With output
 // to a disk file or the printer a saved file is reported there too.
 void save_correlation_matrix(const CorrelationMatrixContent& content, bool matrix_input);
 

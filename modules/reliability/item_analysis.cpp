@@ -149,7 +149,7 @@ int read_matrix_input() {
   if (reopen_correlation_matrix() != 0) return 1;
   const size_t cells = static_cast<size_t>(m) * (m + 1) / 2;
   const int result = read_correlation_matrix(
-      CORRELATION_MATRIX_UNIT, ReliabilitySpec.matrix_variables,
+      RELIABILITY_MATRIX_UNIT, ReliabilitySpec.matrix_variables,
       std::span<const int16_t>(ReliabilityArrays.items).subspan(1, static_cast<size_t>(m)),
       ReliabilityPanel.matrix_means, std::span(ReliabilityArrays.means).subspan(1, static_cast<size_t>(m)),
       std::span(ReliabilityArrays.deviations).subspan(1, static_cast<size_t>(m)),

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "modules/reliability/correlation_matrix_file.h"
+#include "modules/reliability/reliability_panel.h"
 #include "services/data_file.h"
 #include "services/file_units.h"
 #include "services/matrix_file.h"
@@ -25,12 +26,12 @@ constexpr int16_t MAX_ITEMS_READ = 12;
 void read_items(int16_t variables, const std::vector<int16_t>& rows, std::span<const uint8_t> means_record) {
   const size_t m = rows.size();
   std::vector<double> means(m), deviations(m), matrix(m * (m + 1) / 2);
-  if (read_correlation_matrix(CORRELATION_MATRIX_UNIT, variables, rows, means_record, means, deviations,
+  if (read_correlation_matrix(RELIABILITY_MATRIX_UNIT, variables, rows, means_record, means, deviations,
                               matrix) != 0)
     return;
   for (size_t i = 1; i <= m; ++i)
     if (matrix[i * (i + 1) / 2 - 1] != 1.0) fuzz::fault("a diagonal position of the items' matrix is not 1.0");
-  if (FileUnits.handle(CORRELATION_MATRIX_UNIT) > 0) fuzz::fault("the matrix unit was left open");
+  if (FileUnits.handle(RELIABILITY_MATRIX_UNIT) > 0) fuzz::fault("the matrix unit was left open");
 }
 
 // 0 when the file was opened on the matrix unit, its variable count out.
@@ -46,7 +47,7 @@ int open_matrix(int16_t& variables, std::array<std::vector<uint8_t>, HEADER_RECO
   int32_t cases = 0;
   int16_t extension_pos = 0, record_count = 0;
   variables = 0;
-  return open_data_file(0, 20, 2, CORRELATION_MATRIX_UNIT, KIND_MATRIX, cases, variables, field, extension_pos,
+  return open_data_file(0, 20, 2, RELIABILITY_MATRIX_UNIT, KIND_MATRIX, cases, variables, field, extension_pos,
                         record_count, directory, spans);
 }
 
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int16_t i = 1; i <= count; ++i) rows.push_back(round == 0 ? i : static_cast<int16_t>(variables + 1 - i));
     fuzz::script_answers(4);
     fuzz::run_reader([&] { read_items(variables, rows, store[5]); });
-    close_unit(CORRELATION_MATRIX_UNIT);
+    close_unit(RELIABILITY_MATRIX_UNIT);
   }
 
   fuzz::expect_files_kept(before, {}, {});

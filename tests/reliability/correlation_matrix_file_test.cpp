@@ -17,6 +17,7 @@
 
 #include "frame/key_reader.h"
 #include "frame/session.h"
+#include "modules/reliability/reliability_panel.h"
 #include "platform/bytes.h"
 #include "platform/console.h"
 #include "platform/headless_console.h"
@@ -69,7 +70,7 @@ class CorrelationMatrixFileTest : public test::ReliabilityTest {
     field.resize(41, ' ');
     int32_t cases = 0;
     int16_t variables = 0, extension_pos = 0, record_count = 0;
-    EXPECT_EQ(open_data_file(0, 20, 2, CORRELATION_MATRIX_UNIT, KIND_MATRIX, cases, variables, field,
+    EXPECT_EQ(open_data_file(0, 20, 2, RELIABILITY_MATRIX_UNIT, KIND_MATRIX, cases, variables, field,
                              extension_pos, record_count, store_.directory, spans),
               0);
     cases_ = cases;
@@ -80,7 +81,7 @@ class CorrelationMatrixFileTest : public test::ReliabilityTest {
     means_.assign(m, -1);
     sds_.assign(m, -1);
     matrix_.assign(m * (m + 1) / 2, -1);
-    return read_correlation_matrix(CORRELATION_MATRIX_UNIT, variables, rows, store_.bytes[5], means_, sds_,
+    return read_correlation_matrix(RELIABILITY_MATRIX_UNIT, variables, rows, store_.bytes[5], means_, sds_,
                                    matrix_);
   }
   double r(int i, int j) const { return matrix_[static_cast<size_t>(symmetric_element_number(i, j) - 1)]; }
@@ -101,7 +102,7 @@ class CorrelationMatrixFileTest : public test::ReliabilityTest {
 TEST_F(CorrelationMatrixFileTest, TheFileHoldsTheStandardDeviationsInItsDiagonal) {
   const Items items;
   FixedText<80> header("Anxiety items");
-  ASSERT_EQ(write_correlation_matrix(CORRELATION_MATRIX_UNIT, FixedText<40>("items.m"), header, items.content()),
+  ASSERT_EQ(write_correlation_matrix(RELIABILITY_MATRIX_UNIT, FixedText<40>("items.m"), header, items.content()),
             0);
   const std::string f = read_file("items.m");
   const auto* b = reinterpret_cast<const uint8_t*>(f.data());
@@ -140,7 +141,7 @@ TEST_F(CorrelationMatrixFileTest, TheFileHoldsTheStandardDeviationsInItsDiagonal
 TEST_F(CorrelationMatrixFileTest, ReadingBackAndSavingAgainKeepsEveryValue) {
   const Items items;
   const FixedText<80> header("Anxiety items");
-  ASSERT_EQ(write_correlation_matrix(CORRELATION_MATRIX_UNIT, FixedText<40>("a.m"), header, items.content()), 0);
+  ASSERT_EQ(write_correlation_matrix(RELIABILITY_MATRIX_UNIT, FixedText<40>("a.m"), header, items.content()), 0);
   const int16_t n = open_matrix("a.m");
   ASSERT_EQ(n, 3);
   EXPECT_EQ(cases_, 57);
@@ -148,13 +149,13 @@ TEST_F(CorrelationMatrixFileTest, ReadingBackAndSavingAgainKeepsEveryValue) {
   EXPECT_EQ(means_, items.means);
   EXPECT_EQ(sds_, items.deviations);
   EXPECT_EQ(matrix_, items.matrix);
-  EXPECT_EQ(FileUnits.handle(CORRELATION_MATRIX_UNIT), -1);  // closed after reading
+  EXPECT_EQ(FileUnits.handle(RELIABILITY_MATRIX_UNIT), -1);  // closed after reading
 
   Items again = items;
   again.means = means_;
   again.deviations = sds_;
   again.matrix = matrix_;
-  ASSERT_EQ(write_correlation_matrix(CORRELATION_MATRIX_UNIT, FixedText<40>("b.m"), header, again.content(cases_)),
+  ASSERT_EQ(write_correlation_matrix(RELIABILITY_MATRIX_UNIT, FixedText<40>("b.m"), header, again.content(cases_)),
             0);
   EXPECT_EQ(read_file("b.m"), read_file("a.m"));
 }
@@ -189,7 +190,7 @@ TEST_F(CorrelationMatrixFileTest, AMatrixOfOneVariableHoldsOneValue) {
   one.means = {2.0};
   one.deviations = {0.75};
   one.matrix = {1.0};
-  ASSERT_EQ(write_correlation_matrix(CORRELATION_MATRIX_UNIT, FixedText<40>("one.m"), FixedText<80>(""),
+  ASSERT_EQ(write_correlation_matrix(RELIABILITY_MATRIX_UNIT, FixedText<40>("one.m"), FixedText<80>(""),
                                      one.content(3)),
             0);
   const std::string f = read_file("one.m");
@@ -202,17 +203,17 @@ TEST_F(CorrelationMatrixFileTest, AMatrixOfOneVariableHoldsOneValue) {
 
 TEST_F(CorrelationMatrixFileTest, SizesTheFileDoesNotHoldAreReadErrors) {
   const Items items;
-  ASSERT_EQ(write_correlation_matrix(CORRELATION_MATRIX_UNIT, FixedText<40>("a.m"), FixedText<80>(""),
+  ASSERT_EQ(write_correlation_matrix(RELIABILITY_MATRIX_UNIT, FixedText<40>("a.m"), FixedText<80>(""),
                                      items.content()),
             0);
   // A row past the file's variables; a data area cut short.
   script({KEY_ENTER});
   EXPECT_EQ(read(open_matrix("a.m"), {1, 4}), 1);
-  EXPECT_EQ(FileUnits.handle(CORRELATION_MATRIX_UNIT), -1);
+  EXPECT_EQ(FileUnits.handle(RELIABILITY_MATRIX_UNIT), -1);
   std::filesystem::resize_file(path("a.m"), 512 + 5 * 8);
   script({KEY_ENTER});
   EXPECT_EQ(read(open_matrix("a.m"), {1, 2}), 1);
-  EXPECT_EQ(FileUnits.handle(CORRELATION_MATRIX_UNIT), -1);
+  EXPECT_EQ(FileUnits.handle(RELIABILITY_MATRIX_UNIT), -1);
 }
 
 TEST_F(CorrelationMatrixFileTest, AFailedWriteLeavesTheOldFileOfTheNameWhole) {
@@ -221,13 +222,13 @@ TEST_F(CorrelationMatrixFileTest, AFailedWriteLeavesTheOldFileOfTheNameWhole) {
   // The break at the first value of the body, confirmed.
   type_ahead({KEY_CTRL_C});
   script({KEY_Y});
-  EXPECT_EQ(write_correlation_matrix(CORRELATION_MATRIX_UNIT, FixedText<40>("old.m"), FixedText<80>(""),
+  EXPECT_EQ(write_correlation_matrix(RELIABILITY_MATRIX_UNIT, FixedText<40>("old.m"), FixedText<80>(""),
                                      items.content()),
             1);
   EXPECT_EQ(read_file("old.m"), "old contents");
   EXPECT_EQ(files(), (std::set<std::string>{"old.m"}));
   // N beyond the header's 32 bits is not written either.
-  EXPECT_EQ(write_correlation_matrix(CORRELATION_MATRIX_UNIT, FixedText<40>("old.m"), FixedText<80>(""),
+  EXPECT_EQ(write_correlation_matrix(RELIABILITY_MATRIX_UNIT, FixedText<40>("old.m"), FixedText<80>(""),
                                      items.content(int64_t{1} << 31)),
             1);
   EXPECT_EQ(read_file("old.m"), "old contents");
