@@ -131,6 +131,13 @@ TEST_F(JoiningEngineTest, ASmallHeightStillGetsOneColumnAndTheLargestFifty) {
   EXPECT_EQ(row(1)[12], ' ');
   EXPECT_EQ(row(2)[11], static_cast<char>(TREE_UP_HORIZONTAL));
   EXPECT_EQ(row(2)[60], static_cast<char>(TREE_DOWN_LEFT));
+  // A largest height whose product with 50 rounds down in single precision
+  // (1.28037345 x 50 / 1.28037345 gives 49.999996 there) still gets 50.
+  load({{0, 0.5, 1.28037345}, {0.5, 0, 1.28037345}, {1.28037345, 1.28037345, 0}});
+  ASSERT_EQ(join(RULE_SINGLE), 0);
+  EXPECT_EQ(row(1)[29], static_cast<char>(TREE_DOWN_LEFT));  // 0.5 of 1.28: 19 columns
+  EXPECT_EQ(row(2)[59], static_cast<char>(TREE_HORIZONTAL));
+  EXPECT_EQ(row(2)[60], static_cast<char>(TREE_DOWN_LEFT));
 }
 
 TEST_F(JoiningEngineTest, DrawTreeLinesJoinsLinesAndBars) {
