@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "frame/key_reader.h"
 #include "frame/screen_attributes.h"
@@ -20,26 +21,22 @@ namespace {
 // A distance summed to its end.
 constexpr float NO_STOP = std::numeric_limits<float>::infinity();
 
-// Row r of a matrix of row length n as it lies in WorkArray, or nullptr when
-// the matrices lie in the store (or the row is not one WorkArray can serve:
-// the accessors then record the fault).
-uint8_t* memory_row(const TransferMatrix& t, int32_t r, int32_t n) {
-  if (ArrayStoreControl.in_memory == 0 || r < 1 || n < 1) return nullptr;
-  const int64_t last = int64_t{r} * n;
-  if (last > ArrayStoreControl.element_limit || last > t.table.capacity) return nullptr;
-  uint8_t* base = work_array_bytes();
-  if (base == nullptr) return nullptr;
-  return base + t.table.offset + static_cast<uint32_t>((int64_t{r} - 1) * n * 4);
+// Row r of a matrix of row length n as one run of memory (WorkArray, or the
+// store's window holding it), or nullptr: the element accessors serve it.
+const uint8_t* reading_row(const TransferMatrix& t, int32_t r, int32_t n) {
+  return real_row_for_reading(t.table, r, n, t.array);
+}
+
+uint8_t* updating_row(const TransferMatrix& t, int32_t r, int32_t n) {
+  return real_row_for_updating(t.table, r, n, t.array);
 }
 
 float load(const uint8_t* row, int32_t j) {
-  float x;
-  std::memcpy(&x, row + static_cast<uint32_t>(j - 1) * 4, 4);
-  return x;
+  return run_element(row, j);
 }
 
 void store(uint8_t* row, int32_t j, float x) {
-  std::memcpy(row + static_cast<uint32_t>(j - 1) * 4, &x, 4);
+  set_run_element(row, j, x);
 }
 
 float get(const TransferMatrix& t, int32_t r, int32_t j, int32_t n) {
@@ -48,6 +45,40 @@ float get(const TransferMatrix& t, int32_t r, int32_t j, int32_t n) {
 
 void put(const TransferMatrix& t, int32_t r, int32_t j, int32_t n, float x) {
   put_real_element(x, t.table, r, j, n, t.array);
+}
+
+// Row i of A added to the sums in row l of C.
+void add_object_to_sums(const TransferMatrix& a, int32_t i, int32_t n, const TransferMatrix& c, int16_t l) {
+  const uint8_t* ra = reading_row(a, i, n);
+  uint8_t* rc = ra != nullptr ? updating_row(c, l, n) : nullptr;
+  if (rc != nullptr) {
+    for (int32_t j = 1; j <= n; ++j) store(rc, j, load(rc, j) + load(ra, j));
+    return;
+  }
+  for (int32_t j = 1; j <= n; ++j) put(c, l, j, n, get(c, l, j, n) + get(a, i, j, n));
+}
+
+// The final division of the centre sums and the within-cluster sums, in the
+// accessors' order (dimension by dimension), when every row of both matrices
+// lies in memory; false (nothing done) otherwise.
+bool finish_centres_in_memory(const TransferMatrix& a, int32_t m, int32_t n, const TransferMatrix& c,
+                              int16_t k, const TransferVectors& v) {
+  std::vector<const uint8_t*> rows(static_cast<size_t>(m));
+  std::vector<uint8_t*> centres(static_cast<size_t>(k));
+  for (int32_t i = 1; i <= m; ++i)
+    if ((rows[static_cast<size_t>(i - 1)] = reading_row(a, i, n)) == nullptr) return false;
+  for (int16_t l = 1; l <= k; ++l)
+    if ((centres[static_cast<size_t>(l - 1)] = updating_row(c, l, n)) == nullptr) return false;
+  for (int32_t j = 1; j <= n; ++j) {
+    for (size_t x = 0; x < centres.size(); ++x)
+      store(centres[x], j, load(centres[x], j) / static_cast<float>(v.nc[x]));
+    for (size_t xi = 0; xi < rows.size(); ++xi) {
+      const size_t x = static_cast<size_t>(v.ic1[xi] - 1);
+      const float da = load(rows[xi], j) - load(centres[x], j);
+      v.wss[x] += da * da;
+    }
+  }
+  return true;
 }
 
 // Object i moves from cluster l1 to l2: centres, sizes and factors follow.
@@ -84,8 +115,8 @@ void show_iteration(int row, int16_t number) {
 float transfer_distance(const TransferMatrix& a, int32_t i, int32_t n, const TransferMatrix& c, int32_t l,
                         float stop) {
   float sum = 0.0f;
-  const uint8_t* ra = memory_row(a, i, n);
-  const uint8_t* rc = memory_row(c, l, n);
+  const uint8_t* ra = reading_row(a, i, n);
+  const uint8_t* rc = reading_row(c, l, n);
   if (ra != nullptr && rc != nullptr) {
     for (int32_t j = 1; j <= n; ++j) {
       const float dd = load(ra, j) - load(rc, j);
@@ -105,8 +136,8 @@ float transfer_distance(const TransferMatrix& a, int32_t i, int32_t n, const Tra
 void remove_point_from_centre(const TransferMatrix& a, int32_t i, int32_t n, const TransferMatrix& c,
                               int16_t l1, float al1) {
   const float alw = al1 - 1.0f;
-  const uint8_t* ra = memory_row(a, i, n);
-  uint8_t* rc = memory_row(c, l1, n);
+  const uint8_t* ra = reading_row(a, i, n);
+  uint8_t* rc = updating_row(c, l1, n);
   for (int32_t j = 1; j <= n; ++j) {
     const float x = ra != nullptr ? load(ra, j) : get(a, i, j, n);
     if (rc != nullptr)
@@ -119,8 +150,8 @@ void remove_point_from_centre(const TransferMatrix& a, int32_t i, int32_t n, con
 void add_point_to_centre(const TransferMatrix& a, int32_t i, int32_t n, const TransferMatrix& c, int16_t l2,
                          float al2) {
   const float alt = al2 + 1.0f;
-  const uint8_t* ra = memory_row(a, i, n);
-  uint8_t* rc = memory_row(c, l2, n);
+  const uint8_t* ra = reading_row(a, i, n);
+  uint8_t* rc = updating_row(c, l2, n);
   for (int32_t j = 1; j <= n; ++j) {
     const float x = ra != nullptr ? load(ra, j) : get(a, i, j, n);
     if (rc != nullptr)
@@ -263,7 +294,7 @@ void iterate_kmeans_transfer(const TransferMatrix& a, int32_t m, int32_t n, cons
   for (int32_t i = 1; i <= m; ++i) {
     const int16_t l = v.ic1[static_cast<size_t>(i - 1)];
     v.nc[static_cast<size_t>(l - 1)] = static_cast<int16_t>(v.nc[static_cast<size_t>(l - 1)] + 1);
-    for (int32_t j = 1; j <= n; ++j) put(c, l, j, n, get(c, l, j, n) + get(a, i, j, n));
+    add_object_to_sums(a, i, n, c, l);
   }
   for (int16_t l = 1; l <= k; ++l) {
     if (v.nc[static_cast<size_t>(l - 1)] == 0) {
@@ -326,10 +357,8 @@ void iterate_kmeans_transfer(const TransferMatrix& a, int32_t m, int32_t n, cons
     v.wss[static_cast<size_t>(l - 1)] = 0.0f;
     for (int32_t j = 1; j <= n; ++j) put(c, l, j, n, 0.0f);
   }
-  for (int32_t i = 1; i <= m; ++i) {
-    const int16_t l = v.ic1[static_cast<size_t>(i - 1)];
-    for (int32_t j = 1; j <= n; ++j) put(c, l, j, n, get(c, l, j, n) + get(a, i, j, n));
-  }
+  for (int32_t i = 1; i <= m; ++i) add_object_to_sums(a, i, n, c, v.ic1[static_cast<size_t>(i - 1)]);
+  if (finish_centres_in_memory(a, m, n, c, k, v)) return;
   for (int32_t j = 1; j <= n; ++j) {
     for (int16_t l = 1; l <= k; ++l)
       put(c, l, j, n, get(c, l, j, n) / static_cast<float>(v.nc[static_cast<size_t>(l - 1)]));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -72,6 +74,49 @@ TEST_F(JoiningEngineTest, EqualDistancesJoinTheFirstPairInIndexOrder) {
   ASSERT_EQ(join(RULE_COMPLETE), 0);
   EXPECT_EQ(test::joined_members(3), (std::vector<std::set<int>>{{1, 2}, {1, 2, 3}}));
   EXPECT_EQ(test::joined_heights(3), (std::vector<double>{1, 2}));
+}
+
+TEST_F(JoiningEngineTest, TheRowSearchJoinsExactlyAsTheFullScanForEveryRule) {
+  // Everything a joining leaves, bit for bit.
+  const auto tables = [this]() {
+    std::vector<uint32_t> t;
+    const auto bits = [&t](float x) { t.push_back(std::bit_cast<uint32_t>(x)); };
+    for (int s = 1; s < n; ++s) bits(WA_SCHEDULE.get(s));
+    for (int s = 1; s <= 2 * n; ++s) bits(WA_TREE_SEQUENCE.get(s));
+    for (int s = 1; s < n; ++s)
+      for (int e = 1; e <= n; ++e) t.push_back(static_cast<uint32_t>(step_member_element(s, e)));
+    for (int i = 1; i <= n; ++i)
+      for (int j = i + 1; j <= n; ++j) bits(get_real_element(WA_DISTANCES, i, j, n, distance_array()));
+    for (int r = 1; r <= n; ++r)
+      for (char c : row(r)) t.push_back(static_cast<uint8_t>(c));
+    return t;
+  };
+  // Random distances, and distances of three values only, so that most
+  // steps choose among equals (and merged distances tie again).
+  std::mt19937 rng(2024);
+  const auto matrix = [&rng](int size, bool ties) {
+    std::vector<std::vector<double>> d(static_cast<size_t>(size),
+                                       std::vector<double>(static_cast<size_t>(size)));
+    for (int i = 0; i < size; ++i)
+      for (int j = i + 1; j < size; ++j)
+        d[i][j] = d[j][i] = ties ? 1.0 + static_cast<double>(rng() % 3) : 0.5 + (rng() % 100000) / 997.0;
+    return d;
+  };
+  for (const bool ties : {false, true}) {
+    for (int16_t rule = RULE_SINGLE; rule <= RULE_WARD; ++rule) {
+      SCOPED_TRACE(std::string(ties ? "ties" : "random") + ", rule " + std::to_string(rule));
+      const std::vector<std::vector<double>> d = matrix(90, ties);
+      load(d);
+      JoiningStep.search = SEARCH_FULL_SCAN;
+      ASSERT_EQ(join(rule), 0);
+      const std::vector<uint32_t> scanned = tables();
+      load(d);
+      JoiningStep.search = SEARCH_ROW_MINIMA;
+      ASSERT_EQ(join(rule), 0);
+      EXPECT_EQ(tables(), scanned);
+      EXPECT_EQ(ArrayStoreControl.access_fault, 0);
+    }
+  }
 }
 
 TEST_F(JoiningEngineTest, LanceWilliamsCoefficientsOfTheRules) {
