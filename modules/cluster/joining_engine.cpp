@@ -319,7 +319,24 @@ void merge_member_lists() {
   const int32_t nb = WA_CLUSTER_SIZES.get(SIZE_SLOT_B);
   const int32_t pa = JoiningStep.pa;
   const int32_t pb = JoiningStep.pb;
+  const int32_t n = objects();
   JoiningStep.clusters_left = static_cast<int16_t>(JoiningStep.clusters_left - 1);
+  // In memory the lists are moved in place; the same moves as below.
+  const ShortRun lists = short_elements_for_updating(WA_MEMBER_LISTS, 1, n * n, member_list_array());
+  const ShortRun steps =
+      short_elements_for_writing(WA_STEP_MEMBERS, JoiningStep.steps * n + 1, n, step_member_array());
+  if (lists && steps) {
+    const auto at = [n](int32_t p, int32_t e) { return (p - 1) * n + e; };
+    for (int32_t t = 1; t <= nb; ++t) lists.set(at(pa, na + 1 + t), lists.get(at(pb, 1 + t)));
+    lists.set(at(pa, 1), static_cast<int16_t>(na + nb));
+    for (int32_t p = pb; p <= JoiningStep.clusters_left; ++p) {
+      const int32_t count = lists.get(at(p + 1, 1));
+      for (int32_t e = 1; e <= count + 1; ++e) lists.set(at(p, e), lists.get(at(p + 1, e)));
+    }
+    JoiningStep.steps = static_cast<int16_t>(JoiningStep.steps + 1);
+    for (int32_t e = 1; e <= na + nb; ++e) steps.set(e, lists.get(at(pa, e + 1)));
+    return;
+  }
   for (int32_t t = 1; t <= nb; ++t) set_member(pa, na + 1 + t, member_list_element(pb, 1 + t));
   set_member(pa, 1, static_cast<int16_t>(na + nb));
   for (int32_t p = pb; p <= JoiningStep.clusters_left; ++p) {
@@ -386,10 +403,17 @@ int join_and_draw_tree() {
   show_analysis_status(6, 73, " Initializing arrays ", true);
   std::array<uint8_t, TREE_ROW_WIDTH> blank_row{};
   blank_row.fill(' ');
+  const ShortRun lists = short_elements_for_writing(WA_MEMBER_LISTS, 1, n * n, member_list_array());
+  const ShortRun steps = short_elements_for_writing(WA_STEP_MEMBERS, 1, n * n, step_member_array());
   for (int32_t i = 1; i <= n; ++i) {
     put_tree_row(i, blank_row, tree_row_array());
     WA_OBJECT_NAMES.set(i, object_name(i, cases).view());
     for (int32_t e = 1; e <= n; ++e) {
+      if (lists && steps) {
+        lists.set((i - 1) * n + e, 0);
+        steps.set((i - 1) * n + e, 0);
+        continue;
+      }
       set_member(i, e, 0);
       put_short_element(0, WA_STEP_MEMBERS, i, e, n, step_member_array());
     }
