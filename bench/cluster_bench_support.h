@@ -32,11 +32,13 @@
 
 namespace qex::bench {
 
-// A headless program in a directory of its own, with the cluster tables.
+// A headless program in a directory of its own, with the cluster tables and
+// a pool of extended memory of the given size (0: the store pages through DOS
+// memory and its scratch file).
 struct BenchProgram {
   std::string dir;
   HeadlessBackend* backend = nullptr;
-  BenchProgram() {
+  explicit BenchProgram(uint32_t extended_memory_bytes = 0) {
     dir = (std::filesystem::temp_directory_path() / ("qex_bench_" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(dir);
     if (chdir(dir.c_str()) != 0) std::abort();
@@ -49,7 +51,7 @@ struct BenchProgram {
     set_default_attributes(false);
     Session.screen_rows = 25;
     Session.panel_cursor_row = 16;
-    if (test::init_cluster_tables() != 0) std::abort();
+    if (test::init_cluster_tables(extended_memory_bytes) != 0) std::abort();
   }
   ~BenchProgram() {
     free_scratch_store();

@@ -1,6 +1,7 @@
 // The joining at its largest: 300 cases joined from raw data (the distance
-// matrix and the agglomeration, through the virtual array store, which pages
-// at this size), and the store's paging on its own.
+// matrix and the agglomeration, through the virtual array store: in extended
+// memory, and paging through DOS memory and its scratch file without it), and
+// the store's paging on its own.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "platform/arena.h"
 #include "platform/console.h"
 #include "platform/dos_memory.h"
+#include "platform/extended_memory.h"
 #include "platform/headless_console.h"
 #include "services/data_file.h"
 #include "services/file_units.h"
@@ -36,14 +38,16 @@ namespace {
 using namespace qex;
 using namespace qex::bench;
 
+// Arguments: cases, amalgamation rule, extended memory (1 the default pool, 0 none).
 void BM_JoinCasesFromRawData(benchmark::State& state) {
-  BenchProgram program;
+  BenchProgram program(state.range(2) != 0 ? EXTENDED_MEMORY_DEFAULT_BYTES : 0);
   const int32_t cases = static_cast<int32_t>(state.range(0));
   write_bench_data(cases, 20);
   ClusterSpec.method = METHOD_JOINING;
   ClusterChoice.objects = OBJECTS_CASES;
   ClusterChoice.distance_measure = MEASURE_EUCLIDEAN;
   ClusterChoice.amalgamation_rule = static_cast<int16_t>(state.range(1));
+  bool paged = false;
   for (auto _ : state) {
     open_raw_data("bench.qex");
     program.backend->script.push_back(0x011B);  // Esc at the results menu
@@ -51,16 +55,19 @@ void BM_JoinCasesFromRawData(benchmark::State& state) {
     if (Session.analysis_status != STATUS_DONE) state.SkipWithError("joining failed");
     state.PauseTiming();
     benchmark::DoNotOptimize(WA_SCHEDULE.get(cases - 1));
+    paged = array_store_state().unit != 0;
     program.backend->script.clear();
     free_scratch_store();
     close_unit(UNIT_DATA);
     state.ResumeTiming();
   }
-  state.counters["paged"] = ArrayStoreControl.in_memory == 0 ? 1 : 0;
+  // Whether the store went through its scratch file.
+  state.counters["paged"] = paged ? 1 : 0;
 }
 BENCHMARK(BM_JoinCasesFromRawData)
-    ->Args({300, RULE_SINGLE})
-    ->Args({300, RULE_WARD})
+    ->Args({300, RULE_SINGLE, 1})
+    ->Args({300, RULE_WARD, 1})
+    ->Args({300, RULE_SINGLE, 0})
     ->Unit(benchmark::kMillisecond);
 
 // A 300 x 300 matrix read row by row and column by column through windows

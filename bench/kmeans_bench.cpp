@@ -1,8 +1,8 @@
 // K-means at its largest: 2000 cases of 300 variables clustered as cases, and
 // 300 variables over 600 cases clustered as variables.  Both go through the
-// virtual array store (more than 50 dimensions always do): once with the block
-// that DOS memory gives, which pages at these sizes, and once with a small
-// block that pages far more.  The largest problem that stays in WorkArray is
+// virtual array store (more than 50 dimensions always do): in extended memory,
+// with the block that DOS memory gives, which pages at these sizes, and with a
+// small block that pages far more.  The largest problem that stays in WorkArray is
 // timed beside them.  Each run is bounded to a few iterations.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -31,6 +31,7 @@
 #include "platform/arena.h"
 #include "platform/console.h"
 #include "platform/dos_memory.h"
+#include "platform/extended_memory.h"
 #include "platform/headless_console.h"
 #include "platform/key_decoder.h"
 #include "services/data_file.h"
@@ -42,9 +43,10 @@ using namespace qex;
 using namespace qex::bench;
 
 // Arguments: cases, variables, objects (1 variables, 2 cases), paragraphs
-// left to the store (0: what DOS memory gives).
+// left to the store (0: what DOS memory gives; -1: the store in the default
+// pool of extended memory).
 void BM_KMeans(benchmark::State& state) {
-  BenchProgram program;
+  BenchProgram program(state.range(3) < 0 ? EXTENDED_MEMORY_DEFAULT_BYTES : 0);
   const int32_t cases = static_cast<int32_t>(state.range(0));
   const int16_t variables = static_cast<int16_t>(state.range(1));
   write_bench_data(cases, variables);
@@ -58,6 +60,7 @@ void BM_KMeans(benchmark::State& state) {
   ClusterChoice.objects = static_cast<int16_t>(state.range(2));
   ClusterChoice.clusters = 10;
   ClusterChoice.iterations = 3;
+  bool paged = false;
   for (auto _ : state) {
     open_raw_data("bench.qex");
     // The iteration limit is reached: the message waits for a key.
@@ -71,17 +74,21 @@ void BM_KMeans(benchmark::State& state) {
     }
     state.PauseTiming();
     benchmark::DoNotOptimize(KMeansSolution.wss[0]);
+    paged = array_store_state().unit != 0;
     program.backend->script.clear();
     free_scratch_store();
     close_unit(UNIT_DATA);
     state.ResumeTiming();
   }
-  state.counters["paged"] = ArrayStoreControl.in_memory == 0 ? 1 : 0;
+  // Whether the store went through its scratch file.
+  state.counters["paged"] = paged ? 1 : 0;
   state.counters["iterations"] = KMeansSolution.iterations;
 }
 BENCHMARK(BM_KMeans)
+    ->Args({2000, 300, OBJECTS_CASES, -1})
     ->Args({2000, 300, OBJECTS_CASES, 0})
     ->Args({2000, 300, OBJECTS_CASES, 4000})
+    ->Args({600, 300, OBJECTS_VARIABLES, -1})
     ->Args({600, 300, OBJECTS_VARIABLES, 0})
     ->Args({600, 300, OBJECTS_VARIABLES, 4000})
     ->Args({160, 50, OBJECTS_CASES, 0})

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "frame/dos_primitives.h"
 #include "modules/cluster/work_array.h"
 #include "platform/arena.h"
+#include "platform/extended_memory.h"
 #include "services/file_units.h"
 
 namespace qex {
@@ -50,6 +52,82 @@ StorePageEntry* page_of(int k, int32_t index) {
   return &e;
 }
 
+// The whole store in one block of extended memory: array 1 covers it, and
+// no scratch file is made.
+bool open_extended_block(int32_t total) {
+  if (total < 1) return false;
+  uint8_t* block = allocate_extended_memory(static_cast<uint32_t>(total) * 4);
+  if (block == nullptr) return false;
+  g_block_bytes = block;
+  g_store.extended = 1;
+  g_store.block = 0;
+  g_store.capacity = total;
+  g_store.array_count = 1;
+  g_store.unit = 0;
+  StorePageEntry& first = g_store.pages[0];
+  first = StorePageEntry{};
+  first.capacity = total;
+  first.size = total;
+  return true;
+}
+
+// The arrays redefined in extended memory.  The block holds every array whole,
+// so it plays the scratch file's part as well: each array keeps the elements it
+// holds (up to its new size) and moves to its new place, exactly what the
+// write-back and the reload through the file give when all arrays fit.
+int define_extended_arrays(const std::array<int32_t, STORE_ARRAY_SLOTS>& wanted, int j, int64_t total) {
+  const int old_count = g_store.array_count;
+  std::array<StorePageEntry, STORE_ARRAY_SLOTS> old = g_store.pages;
+  for (int k = old_count; k < STORE_ARRAY_SLOTS; ++k) old[static_cast<size_t>(k)] = StorePageEntry{};
+
+  uint8_t* source = g_block_bytes;
+  uint8_t* grown = nullptr;
+  if (total > g_store.capacity) {
+    // More than the block was opened for: a bigger one, or no room at all.
+    grown = allocate_extended_memory(static_cast<uint32_t>(total) * 4);
+    if (grown == nullptr) return 1;
+  }
+  // When an array with values moves within the same block, the old places are
+  // read from a copy, as the file would give them.
+  std::vector<uint8_t> copy;
+  int32_t offset = 0;
+  for (int k = 0; k < j; ++k) {
+    const StorePageEntry& e = old[static_cast<size_t>(k)];
+    if (grown == nullptr && e.length > 0 && e.window != static_cast<uint32_t>(offset) * 4) {
+      copy.assign(g_block_bytes, g_block_bytes + static_cast<size_t>(g_store.capacity) * 4);
+      source = copy.data();
+      break;
+    }
+    offset += wanted[static_cast<size_t>(k)];
+  }
+  uint8_t* target = grown != nullptr ? grown : g_block_bytes;
+  offset = 0;
+  for (int k = 0; k < j; ++k) {
+    StorePageEntry& e = g_store.pages[static_cast<size_t>(k)];
+    const StorePageEntry& was = old[static_cast<size_t>(k)];
+    const int32_t s = wanted[static_cast<size_t>(k)];
+    const int32_t held = std::min(s, was.length);
+    if (held > 0 && (source != target || was.window != static_cast<uint32_t>(offset) * 4))
+      std::memmove(target + static_cast<size_t>(offset) * 4, source + was.window,
+                   static_cast<size_t>(held) * 4);
+    e = StorePageEntry{};
+    e.window = static_cast<uint32_t>(offset) * 4;
+    e.capacity = s;
+    e.length = held;
+    e.region = offset * 4;
+    e.size = s;
+    offset += s;
+  }
+  if (grown != nullptr) {
+    free_extended_memory(g_block_bytes);
+    g_block_bytes = grown;
+    g_store.capacity = static_cast<int32_t>(total);
+  }
+  for (int k = j; k < STORE_ARRAY_SLOTS; ++k) g_store.pages[static_cast<size_t>(k)] = StorePageEntry{};
+  g_store.array_count = static_cast<int16_t>(j);
+  return j;
+}
+
 }  // namespace
 
 const ArrayStoreRecord& array_store_state() {
@@ -60,6 +138,7 @@ int open_array_store(int32_t total) {
   free_scratch_store();
   g_store.undefined = 0xFFFFFFFFu;
   if (total < 0 || total > MAX_STORE_ELEMENTS) return 1;
+  if (open_extended_block(total)) return 0;
   const uint16_t paragraphs = get_free_paragraphs();
   if (paragraphs < STORE_MIN_PARAGRAPHS) return 1;
   DosError.code = 0;
@@ -104,6 +183,7 @@ int define_store_arrays(const std::array<int32_t, STORE_ARRAY_SLOTS>& sizes) {
     total += s;
   }
   if (total > MAX_STORE_ELEMENTS) return 1;
+  if (g_store.extended != 0) return define_extended_arrays(wanted, j, total);
   const int old_count = g_store.array_count;
 
   if (total > g_store.capacity) {
@@ -227,6 +307,22 @@ void put_store_array(int k, int32_t n, uint32_t buffer_linear) {
   }
 }
 
+const uint8_t* store_elements_for_reading(int k, int32_t first, int32_t count) {
+  if (count < 1 || page_of(k, first) == nullptr) return nullptr;
+  const StorePageEntry& e = g_store.pages[static_cast<size_t>(k - 1)];
+  if (first < e.start || int64_t{first} + count > int64_t{e.start} + e.length) return nullptr;
+  return window_bytes(e) + static_cast<size_t>(first - e.start) * 4;
+}
+
+uint8_t* store_elements_for_writing(int k, int32_t first, int32_t count) {
+  if (count < 1 || page_of(k, first) == nullptr) return nullptr;
+  StorePageEntry& e = g_store.pages[static_cast<size_t>(k - 1)];
+  const int64_t end = int64_t{first} + count;
+  if (first < e.start || end > int64_t{e.start} + e.capacity || end > e.size) return nullptr;
+  e.length = std::max(e.length, static_cast<int32_t>(end - e.start));
+  return window_bytes(e) + static_cast<size_t>(first - e.start) * 4;
+}
+
 uint32_t get_window_element(int k, int32_t index) {
   if (k < 1 || k > g_store.array_count || g_block_bytes == nullptr) return g_store.undefined;
   const StorePageEntry& e = g_store.pages[static_cast<size_t>(k - 1)];
@@ -244,6 +340,7 @@ void put_window_element(int k, int32_t index, uint32_t value) {
 }
 
 void free_scratch_store() {
+  if (g_store.extended != 0) free_extended_memory(g_block_bytes);
   if (g_store.block != 0) free_dos_memory(g_store.block);
   if (g_store.unit != 0) {
     close_unit(g_store.unit);

@@ -30,8 +30,11 @@ struct StorePageEntry {
 };
 
 struct ArrayStoreRecord {
-  int16_t unit = 0;      // 2 while the scratch file exists
-  uint32_t block = 0;    // linear address of the memory block
+  int16_t unit = 0;    // 2 while the scratch file exists
+  uint32_t block = 0;  // linear address of the memory block (0 in extended memory)
+  // 1 while the block lies in extended memory: it then holds every array
+  // whole, windows are byte offsets in it, and there is no scratch file.
+  uint8_t extended = 0;
   int32_t capacity = 0;  // elements of the block
   int16_t array_count = 0;
   std::array<StorePageEntry, STORE_ARRAY_SLOTS> pages{};
@@ -42,9 +45,11 @@ struct ArrayStoreRecord {
 // The store's state, for reading (the store alone changes it).
 const ArrayStoreRecord& array_store_state();
 
-// Takes the largest free DOS block and creates the scratch file with room for
-// `total` elements; array 1 then covers all of it.  0 done, 1 failure (no
-// memory, or no scratch file: a block taken stays until free_scratch_store).
+// Takes a block of `total` elements from extended memory when the pool has
+// room for it (no scratch file is then needed); otherwise the largest free DOS
+// block and the scratch file with room for `total` elements.  Array 1 then
+// covers all of it.  0 done, 1 failure (no memory, or no scratch file: a block
+// taken stays until free_scratch_store).
 int open_array_store(int32_t total);
 // Redefines the arrays from nine sizes (0 = none): the windows are written
 // back, then either every array gets a window of its full size (all fit: the
@@ -56,6 +61,14 @@ void get_store_element(uint32_t& value, int32_t index, int k);
 void put_store_element(uint32_t value, int32_t index, int k);
 // Elements 0 .. n-1 of array k at once from far memory.
 void put_store_array(int k, int32_t n, uint32_t buffer_linear);
+// Elements first .. first+count-1 of array k as they lie in its window, when
+// all of them lie there and hold values (for writing: when the window has room
+// for them; they then count as held), else nullptr: the element routines must
+// serve them.  Exactly what element-by-element access would read and write,
+// without moving a window.  The pointer is good until the next store routine
+// that moves array k's window or redefines the arrays.
+const uint8_t* store_elements_for_reading(int k, int32_t first, int32_t count);
+uint8_t* store_elements_for_writing(int k, int32_t first, int32_t count);
 // Direct access to position `index` of array k's window.
 uint32_t get_window_element(int k, int32_t index);
 void put_window_element(int k, int32_t index, uint32_t value);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "frame/key_reader.h"
 #include "frame/progress_box.h"
@@ -31,15 +32,30 @@ int fail(int16_t status) {
 // Where the distance sums of a road lie: the lower triangle of the distance
 // matrix, or, for variables in the store, a packed triangle in the member-list
 // array that is spread over the whole matrix at the end.
+// The matrix is read and written in place while the whole of it lies in
+// memory (WorkArray, or the store's window); `run` is then set.
 struct DistanceSums {
   int32_t n;
   bool packed;
+  uint8_t* run = nullptr;
 
+  // Looks for the matrix in memory: to be written from scratch, or updated.
+  void find_run(bool updating) {
+    run = nullptr;
+    if (packed || n < 1) return;
+    run = updating ? real_elements_for_updating(WA_DISTANCES, 1, n * n, distance_array())
+                   : real_elements_for_writing(WA_DISTANCES, 1, n * n, distance_array());
+  }
   float get(int32_t i, int32_t j) const {
+    if (run != nullptr) return run_element(run, (i - 1) * n + j);
     if (packed) return get_real_element(WA_DISTANCES, 1, i * (i - 1) / 2 + j, 0, member_list_array());
     return get_real_element(WA_DISTANCES, i, j, n, distance_array());
   }
   void put(int32_t i, int32_t j, float value) const {
+    if (run != nullptr) {
+      set_run_element(run, (i - 1) * n + j, value);
+      return;
+    }
     if (packed) {
       put_real_element(value, WA_DISTANCES, 1, i * (i - 1) / 2 + j, 0, member_list_array());
       return;
@@ -49,7 +65,7 @@ struct DistanceSums {
   // The final value into (i, j) and (j, i) of the matrix (packed: once).
   void put_final(int32_t i, int32_t j, float value) const {
     put(i, j, value);
-    if (!packed) put_real_element(value, WA_DISTANCES, j, i, n, distance_array());
+    if (!packed) put(j, i, value);
   }
   void spread() const {
     if (!packed) return;
@@ -59,13 +75,81 @@ struct DistanceSums {
   }
 };
 
+// add_observation with the matrix in memory, for every measure but the power
+// (whose overflow ends the pass at the term that overflows): the same terms in
+// the same order, row by row, with the observation's values taken once.
+template <class Value>
+int add_observation_in_memory(const DistanceSums& sums, double count, int16_t measure, Value x,
+                              int32_t progress_base) {
+  const int32_t n = sums.n;
+  std::vector<double> xd(static_cast<size_t>(n) + 1);
+  std::vector<float> xf(static_cast<size_t>(n) + 1);
+  std::vector<double> means(static_cast<size_t>(n) + 1);
+  for (int32_t i = 1; i <= n; ++i) {
+    xd[static_cast<size_t>(i)] = x(i);
+    xf[static_cast<size_t>(i)] = static_cast<float>(xd[static_cast<size_t>(i)]);
+  }
+  for (int32_t i = 1; i <= n; ++i) {
+    if (progress_base >= 0) {
+      if (check_user_break()) return fail(STATUS_INTERRUPTED);
+      update_progress(progress_base + i);
+    }
+    const double xi = xd[static_cast<size_t>(i)];
+    const double mean_before = WA_OBJECT_MEANS.get(i);
+    const float d = static_cast<float>(xi - mean_before);
+    const double mean = mean_before + d / count;
+    WA_OBJECT_MEANS.set(i, mean);
+    means[static_cast<size_t>(i)] = mean;
+    WA_OBJECT_DEVIATIONS.set(i, WA_OBJECT_DEVIATIONS.get(i) + (xi - mean) * d);
+    uint8_t* r = sums.run + static_cast<size_t>(i - 1) * static_cast<size_t>(n) * 4;
+    const float fi = xf[static_cast<size_t>(i)];
+    switch (measure) {
+      case MEASURE_ONE_MINUS_R:
+        for (int32_t j = 1; j <= i; ++j) {
+          const float value = run_element(r, j);
+          set_run_element(
+              r, j,
+              static_cast<float>(value + (xd[static_cast<size_t>(j)] - means[static_cast<size_t>(j)]) * d));
+        }
+        break;
+      case MEASURE_CITY_BLOCK:
+        for (int32_t j = 1; j <= i; ++j)
+          set_run_element(r, j, run_element(r, j) + std::fabs(fi - xf[static_cast<size_t>(j)]));
+        break;
+      case MEASURE_CHEBYCHEV:
+        for (int32_t j = 1; j <= i; ++j) {
+          const float a = std::fabs(fi - xf[static_cast<size_t>(j)]);
+          const float value = run_element(r, j);
+          set_run_element(r, j, value < a ? a : value);
+        }
+        break;
+      case MEASURE_DISAGREEMENT:
+        for (int32_t j = 1; j <= i; ++j) {
+          const float value = run_element(r, j);
+          set_run_element(r, j, fi != xf[static_cast<size_t>(j)] ? value + 1.0f : value);
+        }
+        break;
+      default:
+        for (int32_t j = 1; j <= i; ++j) {
+          const float diff = fi - xf[static_cast<size_t>(j)];
+          set_run_element(r, j, run_element(r, j) + diff * diff);
+        }
+        break;
+    }
+  }
+  return 0;
+}
+
 // One observation of every object: the running means, second moments and the
 // lower triangle of sums.  x(i) gives the observation of object i.  With a
 // progress base of 0 or more each object polls the break keys and advances
 // the progress box.
 template <class Value>
-int add_observation(const DistanceSums& sums, double count, int16_t measure, int16_t p, Value x,
+int add_observation(DistanceSums& sums, double count, int16_t measure, int16_t p, Value x,
                     int32_t progress_base) {
+  sums.find_run(true);
+  if (sums.run != nullptr && measure != MEASURE_POWER)
+    return add_observation_in_memory(sums, count, measure, x, progress_base);
   for (int32_t i = 1; i <= sums.n; ++i) {
     if (progress_base >= 0) {
       if (check_user_break()) return fail(STATUS_INTERRUPTED);
@@ -93,7 +177,8 @@ int add_observation(const DistanceSums& sums, double count, int16_t measure, int
 }
 
 // Standard deviations with divisor N, and each sum turned into its distance.
-int finish_distances(const DistanceSums& sums, double count, int16_t measure, int16_t r) {
+int finish_distances(DistanceSums& sums, double count, int16_t measure, int16_t r) {
+  sums.find_run(true);
   open_progress_box(sums.n);
   for (int32_t i = 1; i <= sums.n; ++i) {
     update_progress(i);
@@ -215,7 +300,8 @@ int compute_variable_distances() {
   const int32_t v = ClusterSpec.selected_variable_count;
   const int16_t measure = ClusterChoice.distance_measure;
   const int16_t p = power_exponent_p();
-  const DistanceSums sums{v, ArrayStoreControl.in_memory == 0};
+  DistanceSums sums{v, ArrayStoreControl.in_memory == 0};
+  sums.find_run(false);
   for (int32_t i = 1; i <= v; ++i) {
     WA_OBJECT_MEANS.set(i, 0.0);
     WA_OBJECT_DEVIATIONS.set(i, 0.0);
@@ -269,7 +355,8 @@ int compute_case_distances() {
   const int32_t v = ClusterSpec.selected_variable_count;
   const int16_t measure = ClusterChoice.distance_measure;
   const int16_t p = power_exponent_p();
-  const DistanceSums sums{n, false};
+  DistanceSums sums{n, false};
+  sums.find_run(false);
   for (int32_t i = 1; i <= n; ++i) {
     if (check_user_break()) return fail(STATUS_INTERRUPTED);
     WA_OBJECT_MEANS.set(i, 0.0);

@@ -32,6 +32,68 @@ uint8_t* memory_element(const WorkTable& table, int32_t index, uint32_t element_
 
 }  // namespace
 
+namespace {
+
+// The run in WorkArray, or nullptr when any of it passes the element limit or
+// the table's room (no fault is noted: the caller falls back to the accessors,
+// which note it).
+uint8_t* memory_run(const WorkTable& table, int32_t first, int32_t count, uint32_t element_bytes = 4) {
+  uint8_t* base = work_array_bytes();
+  const int64_t last = int64_t{first} + count - 1;
+  if (base == nullptr || first < 1 || count < 1 || last > ArrayStoreControl.element_limit ||
+      last > table.capacity)
+    return nullptr;
+  return base + table.offset + static_cast<uint32_t>(first - 1) * element_bytes;
+}
+
+int32_t row_start(int32_t i, int32_t m) {
+  const int64_t first = (int64_t{i} - 1) * m + 1;
+  return i < 1 || m < 1 || first + m - 1 > INT32_MAX ? 0 : static_cast<int32_t>(first);
+}
+
+}  // namespace
+
+const uint8_t* real_elements_for_reading(const WorkTable& table, int32_t first, int32_t count, int k) {
+  if (ArrayStoreControl.in_memory != 0) return memory_run(table, first, count);
+  return first < 1 ? nullptr : store_elements_for_reading(k, first - 1, count);
+}
+
+uint8_t* real_elements_for_writing(const WorkTable& table, int32_t first, int32_t count, int k) {
+  if (ArrayStoreControl.in_memory != 0) return memory_run(table, first, count);
+  return first < 1 ? nullptr : store_elements_for_writing(k, first - 1, count);
+}
+
+uint8_t* real_elements_for_updating(const WorkTable& table, int32_t first, int32_t count, int k) {
+  if (real_elements_for_reading(table, first, count, k) == nullptr) return nullptr;
+  return real_elements_for_writing(table, first, count, k);
+}
+
+ShortRun short_elements_for_writing(const WorkTable& table, int32_t first, int32_t count, int k) {
+  if (ArrayStoreControl.in_memory != 0) return ShortRun{memory_run(table, first, count, 2), 2};
+  return ShortRun{first < 1 ? nullptr : store_elements_for_writing(k, first - 1, count), 4};
+}
+
+ShortRun short_elements_for_updating(const WorkTable& table, int32_t first, int32_t count, int k) {
+  if (ArrayStoreControl.in_memory != 0) return ShortRun{memory_run(table, first, count, 2), 2};
+  if (first < 1 || store_elements_for_reading(k, first - 1, count) == nullptr) return ShortRun{};
+  return ShortRun{store_elements_for_writing(k, first - 1, count), 4};
+}
+
+const uint8_t* real_row_for_reading(const WorkTable& table, int32_t i, int32_t m, int k) {
+  const int32_t first = row_start(i, m);
+  return first == 0 ? nullptr : real_elements_for_reading(table, first, m, k);
+}
+
+uint8_t* real_row_for_updating(const WorkTable& table, int32_t i, int32_t m, int k) {
+  const int32_t first = row_start(i, m);
+  return first == 0 ? nullptr : real_elements_for_updating(table, first, m, k);
+}
+
+uint8_t* real_row_for_writing(const WorkTable& table, int32_t i, int32_t m, int k) {
+  const int32_t first = row_start(i, m);
+  return first == 0 ? nullptr : real_elements_for_writing(table, first, m, k);
+}
+
 int32_t effective_element_limit(int32_t driver_limit) {
   return ArrayStoreControl.forced_limit > 0 ? ArrayStoreControl.forced_limit : driver_limit;
 }

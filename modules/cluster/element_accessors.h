@@ -10,6 +10,7 @@
 // access is refused, counted in access_fault, and the driver reports it.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "modules/cluster/work_array.h"
@@ -49,6 +50,59 @@ float get_real_difference(const WorkTable& ta, int32_t ia, int32_t ja, int32_t m
                           const WorkTable& tb, int32_t ib, int32_t jb, int32_t mb, int kb);
 float get_real_sum(const WorkTable& ta, int32_t ia, int32_t ja, int32_t ma, int ka, const WorkTable& tb,
                    int32_t ib, int32_t jb, int32_t mb, int kb);
+// `count` 32-bit elements from index `first` (from 1) of a table as one run
+// of memory, when they can be served so: from WorkArray while the tables lie
+// there (within the element limit and the table's room), or from the store
+// window that holds all of them.  nullptr when they cannot: the element
+// accessors must serve them.  Reading and writing through the run is exactly
+// what the element accessors would do (for writing the elements then count as
+// held; for updating they must be held already).  The run stays good until the
+// next store routine that moves the array's window or redefines the arrays.
+const uint8_t* real_elements_for_reading(const WorkTable& table, int32_t first, int32_t count, int k);
+uint8_t* real_elements_for_writing(const WorkTable& table, int32_t first, int32_t count, int k);
+uint8_t* real_elements_for_updating(const WorkTable& table, int32_t first, int32_t count, int k);
+// Row i of a matrix with row length m, elements (i, 1) .. (i, m), the same way.
+const uint8_t* real_row_for_reading(const WorkTable& table, int32_t i, int32_t m, int k);
+uint8_t* real_row_for_updating(const WorkTable& table, int32_t i, int32_t m, int k);
+uint8_t* real_row_for_writing(const WorkTable& table, int32_t i, int32_t m, int k);
+// Element j (from 1) of such a run.
+inline float run_element(const uint8_t* run, int32_t j) {
+  float x;
+  std::memcpy(&x, run + static_cast<size_t>(j - 1) * 4, 4);
+  return x;
+}
+inline void set_run_element(uint8_t* run, int32_t j, float x) {
+  std::memcpy(run + static_cast<size_t>(j - 1) * 4, &x, 4);
+}
+
+// A run of 16-bit elements served the same way: two bytes each in WorkArray,
+// one 4-byte element each in the store (its low 16 bits; written widened).
+struct ShortRun {
+  uint8_t* bytes = nullptr;
+  uint32_t width = 0;
+  explicit operator bool() const { return bytes != nullptr; }
+  int16_t get(int32_t e) const {  // e from 1
+    if (width == 2) {
+      int16_t v;
+      std::memcpy(&v, bytes + static_cast<size_t>(e - 1) * 2, 2);
+      return v;
+    }
+    uint32_t bits;
+    std::memcpy(&bits, bytes + static_cast<size_t>(e - 1) * 4, 4);
+    return static_cast<int16_t>(bits & 0xFFFFu);
+  }
+  void set(int32_t e, int16_t v) const {
+    if (width == 2) {
+      std::memcpy(bytes + static_cast<size_t>(e - 1) * 2, &v, 2);
+      return;
+    }
+    const uint32_t bits = static_cast<uint32_t>(static_cast<int32_t>(v));
+    std::memcpy(bytes + static_cast<size_t>(e - 1) * 4, &bits, 4);
+  }
+};
+ShortRun short_elements_for_writing(const WorkTable& table, int32_t first, int32_t count, int k);
+ShortRun short_elements_for_updating(const WorkTable& table, int32_t first, int32_t count, int k);
+
 // 16-bit elements: in WorkArray two bytes each, in the store one element each.
 int16_t get_short_element(const WorkTable& table, int32_t i, int32_t j, int32_t m, int k);
 void put_short_element(int16_t value, const WorkTable& table, int32_t i, int32_t j, int32_t m, int k);

@@ -234,8 +234,14 @@ void run_joining(int16_t pass1, int16_t pass2) {
 
   // The engine keeps heights negated in its tree sequence, where 0 ends it:
   // no distance may be 0 or below.
+  uint8_t* matrix = n > 0 ? real_elements_for_updating(WA_DISTANCES, 1, n * n, distance_array()) : nullptr;
   for (int32_t i = 1; i <= n; ++i) {
     for (int32_t j = 1; j <= n; ++j) {
+      if (matrix != nullptr) {
+        if (run_element(matrix, (i - 1) * n + j) <= 0.0f)
+          set_run_element(matrix, (i - 1) * n + j, JOINING_ZERO_DISTANCE);
+        continue;
+      }
       const float d = get_real_element(WA_DISTANCES, i, j, n, distance_array());
       if (d <= 0.0f) put_real_element(JOINING_ZERO_DISTANCE, WA_DISTANCES, i, j, n, distance_array());
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <vector>
 
@@ -36,6 +37,65 @@ float distance(int32_t i, int32_t j) {
 
 void set_distance(int32_t i, int32_t j, float value) {
   put_real_element(value, WA_DISTANCES, i, j, objects(), distance_array());
+}
+
+// The distance matrix read and written in place when the whole of it lies in
+// memory (WorkArray, or the store's window), else through the accessors.
+struct DistanceMatrix {
+  int32_t n = objects();
+  uint8_t* run = real_elements_for_updating(WA_DISTANCES, 1, n* n, distance_array());
+
+  float get(int32_t i, int32_t j) const {
+    return run != nullptr ? run_element(run, (i - 1) * n + j) : distance(i, j);
+  }
+  void set(int32_t i, int32_t j, float value) const {
+    if (run != nullptr)
+      set_run_element(run, (i - 1) * n + j, value);
+    else
+      set_distance(i, j, value);
+  }
+};
+
+// Every active row's nearest later active column: its distance and the first
+// column at that distance (0, with the start value, when none is closer than
+// the start value).  `active` follows the cluster sizes.
+struct RowMinimaRecord {
+  std::array<float, MAX_JOINED_OBJECTS + 1> distance{};
+  std::array<int32_t, MAX_JOINED_OBJECTS + 1> column{};
+  std::array<uint8_t, MAX_JOINED_OBJECTS + 1> active{};
+};
+RowMinimaRecord RowMinima;
+
+void find_row_minimum(const DistanceMatrix& d, int32_t i) {
+  float least = JoiningStep.start_value;
+  int32_t column = 0;
+  for (int32_t j = i + 1; j <= d.n; ++j) {
+    if (RowMinima.active[static_cast<size_t>(j)] == 0) continue;
+    const float v = d.get(i, j);
+    if (least > v) {
+      least = v;
+      column = j;
+    }
+  }
+  RowMinima.distance[static_cast<size_t>(i)] = least;
+  RowMinima.column[static_cast<size_t>(i)] = column;
+}
+
+// The pair (i, j) at positions (pos_i, pos_j) becomes the step's pair.
+void take_pair(float least, int32_t i, int32_t j, int32_t pos_i, int32_t pos_j) {
+  JoiningStep.minimum = least;
+  JoiningStep.a = i;
+  JoiningStep.b = j;
+  JoiningStep.pa = pos_i;
+  JoiningStep.pb = pos_j;
+  WA_SCHEDULE.set(JoiningStep.steps + 1, least);
+  const int16_t na = WA_CLUSTER_SIZES.get(i);
+  const int16_t nb = WA_CLUSTER_SIZES.get(j);
+  WA_CLUSTER_SIZES.set(SIZE_SLOT_A, na);
+  WA_CLUSTER_SIZES.set(SIZE_SLOT_B, nb);
+  WA_CLUSTER_SIZES.set(i, static_cast<int16_t>(na + nb));
+  WA_CLUSTER_SIZES.set(j, 0);
+  RowMinima.active[static_cast<size_t>(j)] = 0;
 }
 
 void set_member(int32_t p, int32_t e, int16_t value) {
@@ -164,19 +224,66 @@ bool find_closest_pair() {
     }
   }
   if (best_i == 0) return false;
-  JoiningStep.minimum = least;
-  JoiningStep.a = best_i;
-  JoiningStep.b = best_j;
-  JoiningStep.pa = best_pi;
-  JoiningStep.pb = best_pj;
-  WA_SCHEDULE.set(JoiningStep.steps + 1, least);
-  const int16_t na = WA_CLUSTER_SIZES.get(best_i);
-  const int16_t nb = WA_CLUSTER_SIZES.get(best_j);
-  WA_CLUSTER_SIZES.set(SIZE_SLOT_A, na);
-  WA_CLUSTER_SIZES.set(SIZE_SLOT_B, nb);
-  WA_CLUSTER_SIZES.set(best_i, static_cast<int16_t>(na + nb));
-  WA_CLUSTER_SIZES.set(best_j, 0);
+  take_pair(least, best_i, best_j, best_pi, best_pj);
   return true;
+}
+
+void init_row_minima() {
+  const DistanceMatrix d;
+  for (int32_t i = 1; i <= d.n; ++i) RowMinima.active[static_cast<size_t>(i)] = WA_CLUSTER_SIZES.get(i) > 0;
+  for (int32_t i = 1; i <= d.n; ++i)
+    if (RowMinima.active[static_cast<size_t>(i)] != 0) find_row_minimum(d, i);
+}
+
+bool find_closest_pair_by_rows() {
+  const int32_t n = objects();
+  // The first row with the smallest row minimum holds the first closest pair
+  // in (i, j) order, at the first column of that row's minimum.
+  float least = JoiningStep.start_value;
+  int32_t a = 0;
+  for (int32_t i = 1; i < n; ++i) {
+    if (RowMinima.active[static_cast<size_t>(i)] == 0) continue;
+    if (least > RowMinima.distance[static_cast<size_t>(i)]) {
+      least = RowMinima.distance[static_cast<size_t>(i)];
+      a = i;
+    }
+  }
+  if (a == 0) return false;
+  const int32_t b = RowMinima.column[static_cast<size_t>(a)];
+  assert(b > a && RowMinima.active[static_cast<size_t>(b)] != 0);
+  int32_t pos_a = 0, pos_b = 0, position = 0;
+  for (int32_t i = 1; i <= b; ++i) {
+    if (RowMinima.active[static_cast<size_t>(i)] == 0) continue;
+    ++position;
+    if (i == a) pos_a = position;
+  }
+  pos_b = position;
+  take_pair(least, a, b, pos_a, pos_b);
+  return true;
+}
+
+void update_row_minima() {
+  // After the merge only row A's distances changed (its row, and column A in
+  // the rows above it), and column B left: every other row keeps its minimum
+  // unless that lay in column A or B, or the new distance to A undercuts it.
+  const DistanceMatrix d;
+  const int32_t a = JoiningStep.a;
+  const int32_t b = JoiningStep.b;
+  find_row_minimum(d, a);
+  for (int32_t k = 1; k < b; ++k) {
+    if (k == a || RowMinima.active[static_cast<size_t>(k)] == 0) continue;
+    const int32_t column = RowMinima.column[static_cast<size_t>(k)];
+    if (column == a || column == b) {
+      find_row_minimum(d, k);
+    } else if (k < a) {
+      const float v = d.get(k, a);
+      const float least = RowMinima.distance[static_cast<size_t>(k)];
+      if (least > v || (least == v && a < column)) {
+        RowMinima.distance[static_cast<size_t>(k)] = v;
+        RowMinima.column[static_cast<size_t>(k)] = a;
+      }
+    }
+  }
 }
 
 int merge_tree_order() {
@@ -212,7 +319,24 @@ void merge_member_lists() {
   const int32_t nb = WA_CLUSTER_SIZES.get(SIZE_SLOT_B);
   const int32_t pa = JoiningStep.pa;
   const int32_t pb = JoiningStep.pb;
+  const int32_t n = objects();
   JoiningStep.clusters_left = static_cast<int16_t>(JoiningStep.clusters_left - 1);
+  // In memory the lists are moved in place; the same moves as below.
+  const ShortRun lists = short_elements_for_updating(WA_MEMBER_LISTS, 1, n * n, member_list_array());
+  const ShortRun steps =
+      short_elements_for_writing(WA_STEP_MEMBERS, JoiningStep.steps * n + 1, n, step_member_array());
+  if (lists && steps) {
+    const auto at = [n](int32_t p, int32_t e) { return (p - 1) * n + e; };
+    for (int32_t t = 1; t <= nb; ++t) lists.set(at(pa, na + 1 + t), lists.get(at(pb, 1 + t)));
+    lists.set(at(pa, 1), static_cast<int16_t>(na + nb));
+    for (int32_t p = pb; p <= JoiningStep.clusters_left; ++p) {
+      const int32_t count = lists.get(at(p + 1, 1));
+      for (int32_t e = 1; e <= count + 1; ++e) lists.set(at(p, e), lists.get(at(p + 1, e)));
+    }
+    JoiningStep.steps = static_cast<int16_t>(JoiningStep.steps + 1);
+    for (int32_t e = 1; e <= na + nb; ++e) steps.set(e, lists.get(at(pa, e + 1)));
+    return;
+  }
   for (int32_t t = 1; t <= nb; ++t) set_member(pa, na + 1 + t, member_list_element(pb, 1 + t));
   set_member(pa, 1, static_cast<int16_t>(na + nb));
   for (int32_t p = pb; p <= JoiningStep.clusters_left; ++p) {
@@ -231,15 +355,16 @@ void update_linkage_distances() {
   const int32_t b = JoiningStep.b;
   const int32_t na = WA_CLUSTER_SIZES.get(SIZE_SLOT_A);
   const int32_t nb = WA_CLUSTER_SIZES.get(SIZE_SLOT_B);
-  const float dab = distance(a, b);
+  const DistanceMatrix d;
+  const float dab = d.get(a, b);
   for (int32_t k = 1; k <= n; ++k) {
     if (k == a || k == b) continue;
     const int32_t nk = WA_CLUSTER_SIZES.get(k);
     if (nk <= 0) continue;
-    const float dka = distance(std::min(k, a), std::max(k, a));
-    const float dkb = distance(std::min(k, b), std::max(k, b));
-    set_distance(std::min(k, a), std::max(k, a),
-                 lance_williams_distance(JoiningStep.rule, na, nb, nk, dka, dkb, dab));
+    const float dka = d.get(std::min(k, a), std::max(k, a));
+    const float dkb = d.get(std::min(k, b), std::max(k, b));
+    d.set(std::min(k, a), std::max(k, a),
+          lance_williams_distance(JoiningStep.rule, na, nb, nk, dka, dkb, dab));
   }
 }
 
@@ -251,10 +376,12 @@ int amalgamate_clusters(int32_t n, int16_t rule, int status_row, int16_t& inner_
   init_amalgamation();
   JoiningStep.clusters_left = static_cast<int16_t>(n);
   JoiningStep.steps = 0;
+  const bool by_rows = JoiningStep.search != SEARCH_FULL_SCAN;
+  if (by_rows) init_row_minima();
   while (JoiningStep.clusters_left > 1) {
     // No pair closer than the start value (distances that are no numbers):
     // the step fails.
-    if (!find_closest_pair()) return 1;
+    if (!(by_rows ? find_closest_pair_by_rows() : find_closest_pair())) return 1;
     show_step_count(status_row);
     if (check_user_break()) {
       inner_status = STATUS_INTERRUPTED;
@@ -263,6 +390,7 @@ int amalgamate_clusters(int32_t n, int16_t rule, int status_row, int16_t& inner_
     if (merge_tree_order() != 0) return 1;
     merge_member_lists();
     update_linkage_distances();
+    if (by_rows) update_row_minima();
   }
   build_tree_rows(n);
   return 0;
@@ -275,10 +403,17 @@ int join_and_draw_tree() {
   show_analysis_status(6, 73, " Initializing arrays ", true);
   std::array<uint8_t, TREE_ROW_WIDTH> blank_row{};
   blank_row.fill(' ');
+  const ShortRun lists = short_elements_for_writing(WA_MEMBER_LISTS, 1, n * n, member_list_array());
+  const ShortRun steps = short_elements_for_writing(WA_STEP_MEMBERS, 1, n * n, step_member_array());
   for (int32_t i = 1; i <= n; ++i) {
     put_tree_row(i, blank_row, tree_row_array());
     WA_OBJECT_NAMES.set(i, object_name(i, cases).view());
     for (int32_t e = 1; e <= n; ++e) {
+      if (lists && steps) {
+        lists.set((i - 1) * n + e, 0);
+        steps.set((i - 1) * n + e, 0);
+        continue;
+      }
       set_member(i, e, 0);
       put_short_element(0, WA_STEP_MEMBERS, i, e, n, step_member_array());
     }

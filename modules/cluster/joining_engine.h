@@ -28,7 +28,15 @@ inline constexpr float JOINING_ZERO_DISTANCE = 1.0E-35f;
 inline constexpr int32_t SIZE_SLOT_A = MAX_JOINED_OBJECTS + 1;
 inline constexpr int32_t SIZE_SLOT_B = MAX_JOINED_OBJECTS + 2;
 
+// How each step finds its pair.  Both give the same pair, the first closest
+// one in (i, j) order: the row search keeps every active row's nearest later
+// column and looks at those n values per step; the full scan looks at the
+// whole upper triangle (kept as the reference the row search is tested by).
+inline constexpr int16_t SEARCH_ROW_MINIMA = 0;
+inline constexpr int16_t SEARCH_FULL_SCAN = 1;
+
 struct JoiningStepRecord {
+  int16_t search = SEARCH_ROW_MINIMA;
   float start_value = NO_PAIR_DISTANCE;
   float minimum = 0.0f;  // the distance of the pair found
   int32_t a = 0;         // lower object index of the pair
@@ -48,8 +56,13 @@ int join_and_draw_tree();
 // on the status row.  0 done; 1 failed, inner status 4 after a break, else 0.
 int amalgamate_clusters(int32_t n, int16_t rule, int status_row, int16_t& inner_status);
 void init_amalgamation();
-// False when no active pair is closer than the start value.
+// False when no active pair is closer than the start value.  The full scan
+// of the upper triangle, and the same search from the rows' nearest columns
+// (which init_row_minima sets up and update_row_minima keeps after a merge).
 bool find_closest_pair();
+bool find_closest_pair_by_rows();
+void init_row_minima();
+void update_row_minima();
 // 1 when the tree sequence would pass its slots.
 int merge_tree_order();
 void merge_member_lists();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -191,10 +192,17 @@ int compute_kmeans_solution(int16_t& iterations) {
 
   const std::span<float> row(s.row.data(), static_cast<size_t>(d));
   for (int32_t i = 1; i <= n; ++i) {
-    for (int32_t j = 1; j <= d; ++j) {
-      const float x = get_real_element(WA_DATA1, i, j, d, DATA_ARRAY);
-      row[static_cast<size_t>(j - 1)] = x;
-      put_real_element(x, WA_DATA2, i, j, d, CENTRE_ARRAY);
+    const uint8_t* from = real_row_for_reading(WA_DATA1, i, d, DATA_ARRAY);
+    uint8_t* to = from != nullptr ? real_row_for_writing(WA_DATA2, i, d, CENTRE_ARRAY) : nullptr;
+    if (to != nullptr) {
+      std::memcpy(row.data(), from, row.size_bytes());
+      std::memcpy(to, from, row.size_bytes());
+    } else {
+      for (int32_t j = 1; j <= d; ++j) {
+        const float x = get_real_element(WA_DATA1, i, j, d, DATA_ARRAY);
+        row[static_cast<size_t>(j - 1)] = x;
+        put_real_element(x, WA_DATA2, i, j, d, CENTRE_ARRAY);
+      }
     }
     s.keys[static_cast<size_t>(i - 1)] = rms_deviation(row, s.means, d);
     s.sort_index[static_cast<size_t>(i - 1)] = static_cast<int16_t>(i);
@@ -207,6 +215,12 @@ int compute_kmeans_solution(int16_t& iterations) {
   for (int32_t r = 1; r <= n; ++r) {
     const int32_t g = s.sort_index[static_cast<size_t>(r - 1)];
     s.object_numbers[static_cast<size_t>(r - 1)] = numbers[static_cast<size_t>(g - 1)];
+    const uint8_t* from = real_row_for_reading(WA_DATA2, g, d, CENTRE_ARRAY);
+    uint8_t* to = from != nullptr ? real_row_for_writing(WA_DATA1, r, d, DATA_ARRAY) : nullptr;
+    if (to != nullptr) {
+      std::memcpy(to, from, static_cast<size_t>(d) * 4);
+      continue;
+    }
     for (int32_t j = 1; j <= d; ++j)
       put_real_element(get_real_element(WA_DATA2, g, j, d, CENTRE_ARRAY), WA_DATA1, r, j, d, DATA_ARRAY);
   }

@@ -1,13 +1,19 @@
 #include "modules/cluster/transfer_algorithm.h"
 
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "frame/key_reader.h"
 #include "frame/screen_attributes.h"
 #include "frame/video.h"
 #include "modules/cluster/element_accessors.h"
+#include "modules/cluster/kmeans_driver.h"
 #include "services/analysis_helpers.h"
 #include "services/number_format.h"
 
@@ -20,26 +26,22 @@ namespace {
 // A distance summed to its end.
 constexpr float NO_STOP = std::numeric_limits<float>::infinity();
 
-// Row r of a matrix of row length n as it lies in WorkArray, or nullptr when
-// the matrices lie in the store (or the row is not one WorkArray can serve:
-// the accessors then record the fault).
-uint8_t* memory_row(const TransferMatrix& t, int32_t r, int32_t n) {
-  if (ArrayStoreControl.in_memory == 0 || r < 1 || n < 1) return nullptr;
-  const int64_t last = int64_t{r} * n;
-  if (last > ArrayStoreControl.element_limit || last > t.table.capacity) return nullptr;
-  uint8_t* base = work_array_bytes();
-  if (base == nullptr) return nullptr;
-  return base + t.table.offset + static_cast<uint32_t>((int64_t{r} - 1) * n * 4);
+// Row r of a matrix of row length n as one run of memory (WorkArray, or the
+// store's window holding it), or nullptr: the element accessors serve it.
+const uint8_t* reading_row(const TransferMatrix& t, int32_t r, int32_t n) {
+  return real_row_for_reading(t.table, r, n, t.array);
+}
+
+uint8_t* updating_row(const TransferMatrix& t, int32_t r, int32_t n) {
+  return real_row_for_updating(t.table, r, n, t.array);
 }
 
 float load(const uint8_t* row, int32_t j) {
-  float x;
-  std::memcpy(&x, row + static_cast<uint32_t>(j - 1) * 4, 4);
-  return x;
+  return run_element(row, j);
 }
 
 void store(uint8_t* row, int32_t j, float x) {
-  std::memcpy(row + static_cast<uint32_t>(j - 1) * 4, &x, 4);
+  set_run_element(row, j, x);
 }
 
 float get(const TransferMatrix& t, int32_t r, int32_t j, int32_t n) {
@@ -48,6 +50,40 @@ float get(const TransferMatrix& t, int32_t r, int32_t j, int32_t n) {
 
 void put(const TransferMatrix& t, int32_t r, int32_t j, int32_t n, float x) {
   put_real_element(x, t.table, r, j, n, t.array);
+}
+
+// Row i of A added to the sums in row l of C.
+void add_object_to_sums(const TransferMatrix& a, int32_t i, int32_t n, const TransferMatrix& c, int16_t l) {
+  const uint8_t* ra = reading_row(a, i, n);
+  uint8_t* rc = ra != nullptr ? updating_row(c, l, n) : nullptr;
+  if (rc != nullptr) {
+    for (int32_t j = 1; j <= n; ++j) store(rc, j, load(rc, j) + load(ra, j));
+    return;
+  }
+  for (int32_t j = 1; j <= n; ++j) put(c, l, j, n, get(c, l, j, n) + get(a, i, j, n));
+}
+
+// The final division of the centre sums and the within-cluster sums, in the
+// accessors' order (dimension by dimension), when every row of both matrices
+// lies in memory; false (nothing done) otherwise.
+bool finish_centres_in_memory(const TransferMatrix& a, int32_t m, int32_t n, const TransferMatrix& c,
+                              int16_t k, const TransferVectors& v) {
+  std::vector<const uint8_t*> rows(static_cast<size_t>(m));
+  std::vector<uint8_t*> centres(static_cast<size_t>(k));
+  for (int32_t i = 1; i <= m; ++i)
+    if ((rows[static_cast<size_t>(i - 1)] = reading_row(a, i, n)) == nullptr) return false;
+  for (int16_t l = 1; l <= k; ++l)
+    if ((centres[static_cast<size_t>(l - 1)] = updating_row(c, l, n)) == nullptr) return false;
+  for (int32_t j = 1; j <= n; ++j) {
+    for (size_t x = 0; x < centres.size(); ++x)
+      store(centres[x], j, load(centres[x], j) / static_cast<float>(v.nc[x]));
+    for (size_t xi = 0; xi < rows.size(); ++xi) {
+      const size_t x = static_cast<size_t>(v.ic1[xi] - 1);
+      const float da = load(rows[xi], j) - load(centres[x], j);
+      v.wss[x] += da * da;
+    }
+  }
+  return true;
 }
 
 // Object i moves from cluster l1 to l2: centres, sizes and factors follow.
@@ -71,6 +107,77 @@ void transfer_object(const TransferMatrix& a, int32_t i, int32_t n, const Transf
   v.ic2[static_cast<size_t>(i - 1)] = l1;
 }
 
+// The clusters whose distances from one object are wanted, and the
+// distances once summed, taken in order.
+// (More clusters than the driver allows are summed one by one.)
+struct ClusterDistances {
+  std::array<int16_t, MAX_KMEANS_CLUSTERS> clusters{};
+  std::array<float, MAX_KMEANS_CLUSTERS> sums{};
+  int count = 0;
+  int taken = 0;
+  bool overflow = false;
+  void add(int16_t l) {
+    if (count == MAX_KMEANS_CLUSTERS) {
+      overflow = true;
+      return;
+    }
+    clusters[static_cast<size_t>(count++)] = l;
+  }
+  float next() {
+    assert(taken < count);
+    return sums[static_cast<size_t>(taken++)];
+  }
+};
+
+// Four squared distances of one row of A, summed over the n dimensions side
+// by side; each sum takes its terms in the order of transfer_distance.
+void sum_four_distances(const uint8_t* ra, const std::array<const uint8_t*, 4>& rc, int32_t n, float* out) {
+  float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
+  for (int32_t j = 1; j <= n; ++j) {
+    const float x = load(ra, j);
+    const float d0 = x - load(rc[0], j);
+    const float d1 = x - load(rc[1], j);
+    const float d2 = x - load(rc[2], j);
+    const float d3 = x - load(rc[3], j);
+    s0 += d0 * d0;
+    s1 += d1 * d1;
+    s2 += d2 * d2;
+    s3 += d3 * d3;
+  }
+  out[0] = s0;
+  out[1] = s1;
+  out[2] = s2;
+  out[3] = s3;
+}
+
+// The distances of row i of A to the wanted centres, every one summed over
+// all n dimensions, when the rows lie in memory; false (nothing summed)
+// otherwise.  transfer_distance stops a sum once it reaches its threshold,
+// but every caller only asks whether a distance lies below its threshold, and
+// a sum of squares only grows: the full sum gives the same answer, and below
+// the threshold the same value.
+bool transfer_distances(const TransferMatrix& a, int32_t i, int32_t n, const TransferMatrix& c,
+                        ClusterDistances& wanted) {
+  if (wanted.overflow || wanted.count == 0) return false;
+  const uint8_t* ra = reading_row(a, i, n);
+  if (ra == nullptr) return false;
+  std::array<const uint8_t*, MAX_KMEANS_CLUSTERS> rows{};
+  for (int x = 0; x < wanted.count; ++x) {
+    rows[static_cast<size_t>(x)] = reading_row(c, wanted.clusters[static_cast<size_t>(x)], n);
+    if (rows[static_cast<size_t>(x)] == nullptr) return false;
+  }
+  for (int x = 0; x < wanted.count; x += 4) {
+    std::array<const uint8_t*, 4> four{};
+    std::array<float, 4> sums{};
+    for (int y = 0; y < 4; ++y)
+      four[static_cast<size_t>(y)] = rows[static_cast<size_t>(std::min(x + y, wanted.count - 1))];
+    sum_four_distances(ra, four, n, sums.data());
+    for (int y = 0; y < 4 && x + y < wanted.count; ++y)
+      wanted.sums[static_cast<size_t>(x + y)] = sums[static_cast<size_t>(y)];
+  }
+  return true;
+}
+
 void show_iteration(int row, int16_t number) {
   set_text_pos(row, 46);
   set_attr_highlight();
@@ -79,14 +186,47 @@ void show_iteration(int row, int16_t number) {
   set_attr_normal();
 }
 
+// The same squares as transfer_distance summed in eight interleaved runs:
+// fast, but rounded differently from the sum in order.
+float rough_distance(const uint8_t* ra, const uint8_t* rc, int32_t n) {
+  std::array<float, 8> part{};
+  int32_t j = 1;
+  for (; j + 7 <= n; j += 8)
+    for (int32_t b = 0; b < 8; ++b) {
+      const float dd = load(ra, j + b) - load(rc, j + b);
+      part[static_cast<size_t>(b)] += dd * dd;
+    }
+  float sum = ((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7]));
+  for (; j <= n; ++j) {
+    const float dd = load(ra, j) - load(rc, j);
+    sum += dd * dd;
+  }
+  return sum;
+}
+
+// Whether the sum in order surely reaches the stop, judged from the rough
+// sum.  Both add the same n squares (none negative), so each lies within a
+// relative n x 2^-24 (and a little) of their true sum; a rough sum that passes
+// the stop by a margin of 8 n x 2^-24 leaves the sum in order at or above it.
+// Callers only ask whether a distance lies below its stop, so the rough sum
+// then answers as the sum in order would.  Anything not finite is summed in
+// order.
+bool clearly_reaches(float rough, float stop, int32_t n) {
+  if (!(stop > 0.0f) || !std::isfinite(stop) || !std::isfinite(rough)) return false;
+  const float margin = 1.0f - static_cast<float>(8.0 * n / 16777216.0);
+  return rough * margin >= stop;
+}
+
 }  // namespace
 
 float transfer_distance(const TransferMatrix& a, int32_t i, int32_t n, const TransferMatrix& c, int32_t l,
                         float stop) {
   float sum = 0.0f;
-  const uint8_t* ra = memory_row(a, i, n);
-  const uint8_t* rc = memory_row(c, l, n);
+  const uint8_t* ra = reading_row(a, i, n);
+  const uint8_t* rc = reading_row(c, l, n);
   if (ra != nullptr && rc != nullptr) {
+    const float rough = rough_distance(ra, rc, n);
+    if (clearly_reaches(rough, stop, n)) return rough;
     for (int32_t j = 1; j <= n; ++j) {
       const float dd = load(ra, j) - load(rc, j);
       sum += dd * dd;
@@ -105,8 +245,8 @@ float transfer_distance(const TransferMatrix& a, int32_t i, int32_t n, const Tra
 void remove_point_from_centre(const TransferMatrix& a, int32_t i, int32_t n, const TransferMatrix& c,
                               int16_t l1, float al1) {
   const float alw = al1 - 1.0f;
-  const uint8_t* ra = memory_row(a, i, n);
-  uint8_t* rc = memory_row(c, l1, n);
+  const uint8_t* ra = reading_row(a, i, n);
+  uint8_t* rc = updating_row(c, l1, n);
   for (int32_t j = 1; j <= n; ++j) {
     const float x = ra != nullptr ? load(ra, j) : get(a, i, j, n);
     if (rc != nullptr)
@@ -119,8 +259,8 @@ void remove_point_from_centre(const TransferMatrix& a, int32_t i, int32_t n, con
 void add_point_to_centre(const TransferMatrix& a, int32_t i, int32_t n, const TransferMatrix& c, int16_t l2,
                          float al2) {
   const float alt = al2 + 1.0f;
-  const uint8_t* ra = memory_row(a, i, n);
-  uint8_t* rc = memory_row(c, l2, n);
+  const uint8_t* ra = reading_row(a, i, n);
+  uint8_t* rc = updating_row(c, l2, n);
   for (int32_t j = 1; j <= n; ++j) {
     const float x = ra != nullptr ? load(ra, j) : get(a, i, j, n);
     if (rc != nullptr)
@@ -144,16 +284,32 @@ void run_optimal_transfer(const TransferMatrix& a, int32_t m, int32_t n, const T
     const size_t x1 = static_cast<size_t>(l1 - 1);
     if (v.nc[x1] != 1) {
       // The distance to the own centre is known unless that centre moved.
-      if (v.ncp[x1] != 0) v.d[xi] = v.an1[x1] * transfer_distance(a, i, n, c, l1, NO_STOP);
       const int16_t ll = v.ic2[xi];
+      // Outside the live set only live clusters are worth a look.
+      const auto skipped = [&](int16_t l) {
+        const size_t xl = static_cast<size_t>(l - 1);
+        return (i >= v.live[x1] && i >= v.live[xl]) || l == l1 || l == ll;
+      };
+      // In memory the distances this object needs are summed side by side
+      // first, in the order the steps below take them.
+      ClusterDistances pending;
+      if (v.ncp[x1] != 0) pending.add(l1);
+      pending.add(ll);
+      for (int16_t l = 1; l <= k; ++l)
+        if (!skipped(l)) pending.add(l);
+      const bool batched = transfer_distances(a, i, n, c, pending);
+      const auto next_distance = [&](int16_t l, float stop) {
+        return batched ? pending.next() : transfer_distance(a, i, n, c, l, stop);
+      };
+
+      if (v.ncp[x1] != 0) v.d[xi] = v.an1[x1] * next_distance(l1, NO_STOP);
       int16_t l2 = ll;
-      float r2 = v.an2[static_cast<size_t>(l2 - 1)] * transfer_distance(a, i, n, c, l2, NO_STOP);
+      float r2 = v.an2[static_cast<size_t>(l2 - 1)] * next_distance(l2, NO_STOP);
       for (int16_t l = 1; l <= k; ++l) {
         const size_t xl = static_cast<size_t>(l - 1);
-        // Outside the live set only live clusters are worth a look.
-        if ((i >= v.live[x1] && i >= v.live[xl]) || l == l1 || l == ll) continue;
+        if (skipped(l)) continue;
         const float rr = r2 / v.an2[xl];
-        const float dc = transfer_distance(a, i, n, c, l, rr);
+        const float dc = next_distance(l, rr);
         if (dc < rr) {
           r2 = dc * v.an2[xl];
           l2 = l;
@@ -233,15 +389,21 @@ void iterate_kmeans_transfer(const TransferMatrix& a, int32_t m, int32_t n, cons
     const size_t xi = static_cast<size_t>(i - 1);
     v.ic1[xi] = 1;
     v.ic2[xi] = 2;
-    float dt1 = transfer_distance(a, i, n, c, 1, NO_STOP);
-    float dt2 = transfer_distance(a, i, n, c, 2, NO_STOP);
+    ClusterDistances pending;
+    for (int16_t l = 1; l <= k; ++l) pending.add(l);
+    const bool batched = transfer_distances(a, i, n, c, pending);
+    const auto next_distance = [&](int16_t l, float stop) {
+      return batched ? pending.next() : transfer_distance(a, i, n, c, l, stop);
+    };
+    float dt1 = next_distance(1, NO_STOP);
+    float dt2 = next_distance(2, NO_STOP);
     if (dt1 > dt2) {
       v.ic1[xi] = 2;
       v.ic2[xi] = 1;
       std::swap(dt1, dt2);
     }
     for (int16_t l = 3; l <= k; ++l) {
-      const float db = transfer_distance(a, i, n, c, l, dt2);
+      const float db = next_distance(l, dt2);
       if (db >= dt2) continue;
       if (db < dt1) {
         dt2 = dt1;
@@ -263,7 +425,7 @@ void iterate_kmeans_transfer(const TransferMatrix& a, int32_t m, int32_t n, cons
   for (int32_t i = 1; i <= m; ++i) {
     const int16_t l = v.ic1[static_cast<size_t>(i - 1)];
     v.nc[static_cast<size_t>(l - 1)] = static_cast<int16_t>(v.nc[static_cast<size_t>(l - 1)] + 1);
-    for (int32_t j = 1; j <= n; ++j) put(c, l, j, n, get(c, l, j, n) + get(a, i, j, n));
+    add_object_to_sums(a, i, n, c, l);
   }
   for (int16_t l = 1; l <= k; ++l) {
     if (v.nc[static_cast<size_t>(l - 1)] == 0) {
@@ -326,10 +488,8 @@ void iterate_kmeans_transfer(const TransferMatrix& a, int32_t m, int32_t n, cons
     v.wss[static_cast<size_t>(l - 1)] = 0.0f;
     for (int32_t j = 1; j <= n; ++j) put(c, l, j, n, 0.0f);
   }
-  for (int32_t i = 1; i <= m; ++i) {
-    const int16_t l = v.ic1[static_cast<size_t>(i - 1)];
-    for (int32_t j = 1; j <= n; ++j) put(c, l, j, n, get(c, l, j, n) + get(a, i, j, n));
-  }
+  for (int32_t i = 1; i <= m; ++i) add_object_to_sums(a, i, n, c, v.ic1[static_cast<size_t>(i - 1)]);
+  if (finish_centres_in_memory(a, m, n, c, k, v)) return;
   for (int32_t j = 1; j <= n; ++j) {
     for (int16_t l = 1; l <= k; ++l)
       put(c, l, j, n, get(c, l, j, n) / static_cast<float>(v.nc[static_cast<size_t>(l - 1)]));

@@ -18,11 +18,12 @@ namespace {
 constexpr int BAR_PRINT_OFFSET = 11;  // bar column q lies in print column 11 + q
 
 // The bar length of a height: its share of the largest height in 50 columns,
-// at least 1.
+// at least 1.  Worked in double: there the product with 50 is exact, so the
+// largest height always comes out at 50 columns (in single precision the
+// product rounds, and 49.999996 would truncate to 49).
 int bar_length(float height, float largest) {
-  const float scaled = height * 50.0f;
-  const float share = std::isfinite(scaled) ? scaled / largest : 50.0f;
-  if (!(share < static_cast<float>(TREE_BAR_WIDTH))) return TREE_BAR_WIDTH;
+  const double share = static_cast<double>(height) * 50.0 / static_cast<double>(largest);
+  if (!(share < static_cast<double>(TREE_BAR_WIDTH))) return TREE_BAR_WIDTH;
   const int length = static_cast<int>(share);
   return std::max(length, 1);
 }

@@ -12,13 +12,15 @@ namespace qex {
 namespace {
 
 uint32_t g_linear = 0;
-uint8_t* g_bytes = nullptr;
 
 }  // namespace
 
+// Read by the tables' inline accessors.
+uint8_t* work_array_detail::bytes = nullptr;
+
 int init_cluster_work_array() {
   g_linear = 0;
-  g_bytes = nullptr;
+  work_array_detail::bytes = nullptr;
   DosError.code = 0;
   const uint32_t linear = alloc_dos_memory(static_cast<int32_t>(work_layout::TOTAL / 16));
   if (linear == 0) {
@@ -29,17 +31,13 @@ int init_cluster_work_array() {
   if (bytes == nullptr) return 1;
   std::memset(bytes, 0, work_layout::TOTAL);
   g_linear = linear;
-  g_bytes = bytes;
+  work_array_detail::bytes = bytes;
   set_power_exponents(2, 2);
   return 0;
 }
 
 uint32_t work_array_linear() {
   return g_linear;
-}
-
-uint8_t* work_array_bytes() {
-  return g_bytes;
 }
 
 uint32_t work_array_end() {
@@ -55,17 +53,21 @@ void note_access_fault() {
 }
 
 int16_t power_exponent_p() {
-  return g_bytes == nullptr ? 2 : get_i16(g_bytes, work_layout::POWER_EXPONENTS);
+  return work_array_detail::bytes == nullptr
+             ? 2
+             : get_i16(work_array_detail::bytes, work_layout::POWER_EXPONENTS);
 }
 
 int16_t power_exponent_r() {
-  return g_bytes == nullptr ? 2 : get_i16(g_bytes, work_layout::POWER_EXPONENTS + 2);
+  return work_array_detail::bytes == nullptr
+             ? 2
+             : get_i16(work_array_detail::bytes, work_layout::POWER_EXPONENTS + 2);
 }
 
 void set_power_exponents(int16_t p, int16_t r) {
-  if (g_bytes == nullptr) return;
-  set_le<int16_t>(g_bytes, work_layout::POWER_EXPONENTS, p);
-  set_le<int16_t>(g_bytes, work_layout::POWER_EXPONENTS + 2, r);
+  if (work_array_detail::bytes == nullptr) return;
+  set_le<int16_t>(work_array_detail::bytes, work_layout::POWER_EXPONENTS, p);
+  set_le<int16_t>(work_array_detail::bytes, work_layout::POWER_EXPONENTS + 2, r);
 }
 
 }  // namespace qex

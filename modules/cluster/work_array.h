@@ -112,7 +112,12 @@ int init_cluster_work_array();
 // The block's linear address and its bytes; 0 and nullptr before the first
 // successful init.
 uint32_t work_array_linear();
-uint8_t* work_array_bytes();
+namespace work_array_detail {
+extern uint8_t* bytes;
+}
+inline uint8_t* work_array_bytes() {
+  return work_array_detail::bytes;
+}
 // The linear address just past the block: the window pool's end.
 uint32_t work_array_end();
 // The linear address of a large table's first element.

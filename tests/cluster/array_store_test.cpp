@@ -6,11 +6,13 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "frame/dos_primitives.h"
+#include "platform/extended_memory.h"
 #include "services/file_units.h"
 #include "tests/cluster/cluster_fixture.h"
 
@@ -111,6 +113,84 @@ TEST_F(ArrayStoreTest, ArraysThatFitStayInMemoryAndTheFileIsNotReadAgain) {
   for (int32_t i = 0; i < 150; ++i) put_store_element(pattern(2, i), i, 2);
   for (int32_t i = 0; i < 200; ++i) ASSERT_EQ(get(i, 1), pattern(1, i));
   for (int32_t i = 0; i < 150; ++i) ASSERT_EQ(get(i, 2), pattern(2, i));
+}
+
+TEST_F(ArrayStoreTest, InExtendedMemoryRedefinedArraysKeepWhatTheFileWouldKeepAndNoFileIsMade) {
+  // The same definitions and writes in a DOS block with its scratch file
+  // (large enough for all arrays at once) and in extended memory: every
+  // element written reads the same after every definition.  (Elements never
+  // written are read by no analysis; the file path may give stale bytes there.)
+  const auto scenario = [](std::vector<uint32_t>& reads) {
+    const auto read = [&reads](int k, int32_t from, int32_t to, int32_t step) {
+      for (int32_t i = from; i < to; i += step) reads.push_back(get(i, k));
+    };
+    ASSERT_EQ(open_array_store(1000), 0);
+    for (int32_t i = 0; i < 1000; ++i) put_store_element(pattern(1, i), i, 1);
+    ASSERT_EQ(define_store_arrays(sizes({200, 150})), 2);
+    read(1, 0, 200, 1);
+    for (int32_t i = 0; i < 150; i += 2) put_store_element(pattern(2, i), i, 2);
+    ASSERT_EQ(define_store_arrays(sizes({120, 150, 30})), 3);  // the second array moves down
+    read(1, 0, 120, 1);
+    read(2, 0, 150, 2);
+    ASSERT_EQ(define_store_arrays(sizes({300, 0, 150})), 2);  // and up again, past the first's old end
+    read(1, 0, 120, 1);
+    read(2, 0, 150, 2);
+    ASSERT_EQ(define_store_arrays(sizes({300, 150, 600})), 3);  // more than was opened
+    for (int32_t i = 0; i < 600; ++i) put_store_element(pattern(3, i), i, 3);
+    read(1, 0, 120, 1);
+    read(2, 0, 150, 2);
+    read(3, 0, 600, 1);
+  };
+  std::vector<uint32_t> through_file;
+  leave_free_paragraphs(400);
+  scenario(through_file);
+  EXPECT_EQ(array_store_state().extended, 0);
+  free_scratch_store();
+
+  reset_extended_memory(EXTENDED_MEMORY_DEFAULT_BYTES);
+  std::vector<uint32_t> extended;
+  scenario(extended);
+  EXPECT_EQ(array_store_state().extended, 1);
+  EXPECT_EQ(array_store_state().unit, 0);
+  EXPECT_EQ(array_store_state().block, 0u);
+  EXPECT_FALSE(exists("~qex.2"));
+  EXPECT_EQ(extended, through_file);
+  EXPECT_EQ(extended[200 + 120 + 1], pattern(2, 2));  // the moved array kept its values
+  EXPECT_EQ(get(120, 1), 0xFFFFFFFFu);                // never written
+
+  // Freed, the block goes back to the pool.
+  const uint32_t before = extended_memory_free_bytes();
+  free_scratch_store();
+  EXPECT_EQ(extended_memory_free_bytes(), before + 1050 * 4);
+}
+
+TEST_F(ArrayStoreTest, AStoreLargerThanThePoolPagesThroughDosMemory) {
+  reset_extended_memory(4000);
+  ASSERT_EQ(open_array_store(1001), 0);
+  EXPECT_EQ(array_store_state().extended, 0);
+  EXPECT_EQ(array_store_state().unit, STORE_FILE_UNIT);
+  free_scratch_store();
+  ASSERT_EQ(open_array_store(1000), 0);
+  EXPECT_EQ(array_store_state().extended, 1);
+}
+
+TEST_F(ArrayStoreTest, ElementSpansAreServedOnlyWhereTheWindowHoldsThem) {
+  leave_free_paragraphs(25);  // 100 elements: windows of 50
+  ASSERT_EQ(open_array_store(1000), 0);
+  ASSERT_EQ(define_store_arrays(sizes({300, 300})), 2);
+  EXPECT_EQ(store_elements_for_reading(1, 0, 1), nullptr);  // nothing written yet
+  uint8_t* w = store_elements_for_writing(1, 10, 20);
+  ASSERT_NE(w, nullptr);
+  const uint32_t v = 77;
+  std::memcpy(w + 4, &v, 4);
+  EXPECT_EQ(get(11, 1), 77u);  // counted as held
+  EXPECT_NE(store_elements_for_reading(1, 0, 30), nullptr);
+  EXPECT_EQ(store_elements_for_reading(1, 0, 31), nullptr);
+  EXPECT_EQ(store_elements_for_writing(1, 40, 11), nullptr);  // past the window
+  EXPECT_EQ(store_elements_for_writing(3, 0, 1), nullptr);    // no such array
+  put_store_element(5, 200, 1);                               // the window moves
+  EXPECT_EQ(store_elements_for_reading(1, 10, 1), nullptr);
+  EXPECT_EQ(get(11, 1), 77u);
 }
 
 TEST_F(ArrayStoreTest, WholeArrayStoredAtOnceAndReadBackThroughTheWindow) {

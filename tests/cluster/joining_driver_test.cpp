@@ -18,6 +18,7 @@
 #include "modules/cluster/joining_engine.h"
 #include "modules/cluster/work_array.h"
 #include "platform/console.h"
+#include "platform/extended_memory.h"
 #include "platform/headless_console.h"
 #include "tests/cluster/cluster_files.h"
 #include "tests/cluster/cluster_fixture.h"
@@ -50,11 +51,14 @@ class JoiningDriverTest : public test::ClusterTest {
     return o;
   }
 
-  // Runs the joining in memory (as the driver places the tables) and again
-  // through a store of 12 paragraphs with every table forced into it.  Both
-  // runs must end well and leave the same tables; returns them.
+  // Runs the joining in memory (as the driver places the tables), again
+  // through a store of 12 paragraphs with every table forced into it, and once
+  // more with the forced store in extended memory.  All runs must end well and
+  // leave the same tables; returns them.
   template <class Setup>
   test::JoiningOutcome run_both_ways(Setup setup, int& n, uint8_t& natural_in_memory) {
+    free_scratch_store();
+    reset_extended_memory(0);
     setup();
     run_joining_then_leave();
     EXPECT_EQ(Session.analysis_status, STATUS_DONE);
@@ -78,6 +82,20 @@ class JoiningDriverTest : public test::ClusterTest {
     EXPECT_GT(defined, array_store_state().capacity);
     const test::JoiningOutcome second = outcome(n);
     EXPECT_TRUE(first == second);
+    free_scratch_store();
+
+    // Once more with every table in a store in extended memory: no scratch
+    // file, and the same tables.
+    reset_extended_memory(EXTENDED_MEMORY_DEFAULT_BYTES);
+    setup();
+    run_joining_then_leave();
+    EXPECT_EQ(Session.analysis_status, STATUS_DONE);
+    EXPECT_EQ(ArrayStoreControl.access_fault, 0);
+    EXPECT_EQ(ArrayStoreControl.in_memory, 0);
+    EXPECT_EQ(array_store_state().extended, 1);
+    EXPECT_EQ(array_store_state().unit, 0);
+    EXPECT_FALSE(exists("~qex.2"));
+    EXPECT_TRUE(first == outcome(n));
     ArrayStoreControl.forced_limit = 0;
     return second;
   }

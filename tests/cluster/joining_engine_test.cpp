@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -74,6 +76,49 @@ TEST_F(JoiningEngineTest, EqualDistancesJoinTheFirstPairInIndexOrder) {
   EXPECT_EQ(test::joined_heights(3), (std::vector<double>{1, 2}));
 }
 
+TEST_F(JoiningEngineTest, TheRowSearchJoinsExactlyAsTheFullScanForEveryRule) {
+  // Everything a joining leaves, bit for bit.
+  const auto tables = [this]() {
+    std::vector<uint32_t> t;
+    const auto bits = [&t](float x) { t.push_back(std::bit_cast<uint32_t>(x)); };
+    for (int s = 1; s < n; ++s) bits(WA_SCHEDULE.get(s));
+    for (int s = 1; s <= 2 * n; ++s) bits(WA_TREE_SEQUENCE.get(s));
+    for (int s = 1; s < n; ++s)
+      for (int e = 1; e <= n; ++e) t.push_back(static_cast<uint32_t>(step_member_element(s, e)));
+    for (int i = 1; i <= n; ++i)
+      for (int j = i + 1; j <= n; ++j) bits(get_real_element(WA_DISTANCES, i, j, n, distance_array()));
+    for (int r = 1; r <= n; ++r)
+      for (char c : row(r)) t.push_back(static_cast<uint8_t>(c));
+    return t;
+  };
+  // Random distances, and distances of three values only, so that most
+  // steps choose among equals (and merged distances tie again).
+  std::mt19937 rng(2024);
+  const auto matrix = [&rng](int size, bool ties) {
+    std::vector<std::vector<double>> d(static_cast<size_t>(size),
+                                       std::vector<double>(static_cast<size_t>(size)));
+    for (int i = 0; i < size; ++i)
+      for (int j = i + 1; j < size; ++j)
+        d[i][j] = d[j][i] = ties ? 1.0 + static_cast<double>(rng() % 3) : 0.5 + (rng() % 100000) / 997.0;
+    return d;
+  };
+  for (const bool ties : {false, true}) {
+    for (int16_t rule = RULE_SINGLE; rule <= RULE_WARD; ++rule) {
+      SCOPED_TRACE(std::string(ties ? "ties" : "random") + ", rule " + std::to_string(rule));
+      const std::vector<std::vector<double>> d = matrix(90, ties);
+      load(d);
+      JoiningStep.search = SEARCH_FULL_SCAN;
+      ASSERT_EQ(join(rule), 0);
+      const std::vector<uint32_t> scanned = tables();
+      load(d);
+      JoiningStep.search = SEARCH_ROW_MINIMA;
+      ASSERT_EQ(join(rule), 0);
+      EXPECT_EQ(tables(), scanned);
+      EXPECT_EQ(ArrayStoreControl.access_fault, 0);
+    }
+  }
+}
+
 TEST_F(JoiningEngineTest, LanceWilliamsCoefficientsOfTheRules) {
   const float a = 6.0f, b = 9.0f, c = 3.0f;
   EXPECT_EQ(lance_williams_distance(RULE_SINGLE, 1, 1, 1, a, b, c), 6.0f);
@@ -130,6 +175,13 @@ TEST_F(JoiningEngineTest, ASmallHeightStillGetsOneColumnAndTheLargestFifty) {
   EXPECT_EQ(row(1)[11], static_cast<char>(TREE_DOWN_LEFT));
   EXPECT_EQ(row(1)[12], ' ');
   EXPECT_EQ(row(2)[11], static_cast<char>(TREE_UP_HORIZONTAL));
+  EXPECT_EQ(row(2)[60], static_cast<char>(TREE_DOWN_LEFT));
+  // A largest height whose product with 50 rounds down in single precision
+  // (1.28037345 x 50 / 1.28037345 gives 49.999996 there) still gets 50.
+  load({{0, 0.5, 1.28037345}, {0.5, 0, 1.28037345}, {1.28037345, 1.28037345, 0}});
+  ASSERT_EQ(join(RULE_SINGLE), 0);
+  EXPECT_EQ(row(1)[29], static_cast<char>(TREE_DOWN_LEFT));  // 0.5 of 1.28: 19 columns
+  EXPECT_EQ(row(2)[59], static_cast<char>(TREE_HORIZONTAL));
   EXPECT_EQ(row(2)[60], static_cast<char>(TREE_DOWN_LEFT));
 }
 

@@ -14,6 +14,7 @@
 #include "modules/cluster/element_accessors.h"
 #include "modules/cluster/transfer_algorithm.h"
 #include "modules/cluster/work_array.h"
+#include "platform/extended_memory.h"
 #include "tests/cluster/cluster_files.h"
 #include "tests/cluster/cluster_fixture.h"
 #include "tests/cluster/kmeans_reference.h"
@@ -70,8 +71,11 @@ class KMeansDriverTest : public test::ClusterTest {
     return o;
   }
   // The analysis in memory, then through a store of 12 paragraphs with every
-  // table forced into it; both must agree.  Returns the first.
+  // table forced into it, then with that store in extended memory; all must
+  // agree.  Returns the first.
   KMeansOutcome run_both_ways(const std::vector<std::vector<double>>& cases, int16_t objects, int16_t k) {
+    free_scratch_store();
+    reset_extended_memory(0);
     open(cases, objects, k);
     run_kmeans();
     EXPECT_EQ(Session.analysis_status, STATUS_DONE);
@@ -90,6 +94,19 @@ class KMeansDriverTest : public test::ClusterTest {
     int64_t defined = 0;  // the windows really page
     for (const StorePageEntry& e : array_store_state().pages) defined += e.size;
     EXPECT_GT(defined, array_store_state().capacity);
+    EXPECT_TRUE(first == outcome());
+    free_scratch_store();
+
+    // Once more in a store in extended memory: no scratch file, same results.
+    reset_extended_memory(EXTENDED_MEMORY_DEFAULT_BYTES);
+    open(cases, objects, k);
+    run_kmeans();
+    EXPECT_EQ(Session.analysis_status, STATUS_DONE);
+    EXPECT_EQ(ArrayStoreControl.in_memory, 0);
+    EXPECT_EQ(ArrayStoreControl.access_fault, 0);
+    EXPECT_EQ(array_store_state().extended, 1);
+    EXPECT_EQ(array_store_state().unit, 0);
+    EXPECT_FALSE(exists("~qex.2"));
     EXPECT_TRUE(first == outcome());
     ArrayStoreControl.forced_limit = 0;
     free_scratch_store();
