@@ -57,6 +57,12 @@ class Canvas {
     colour_[cell] = colour;
     if (!unicode_) mark_[cell] = ascii;
   }
+  // A point's mark: a square of 2 x 2 dots, or "*".
+  void marker(int x, int y, int colour) {
+    if (!unicode_) return dot(x, y, colour, '*');
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j) dot(x - 1 + i, y - 1 + j, colour);
+  }
   void line(int x0, int y0, int x1, int y1, int colour) {
     const int n = std::max({std::abs(x1 - x0), std::abs(y1 - y0), 1});
     for (int i = 0; i <= n; ++i) dot(x0 + (x1 - x0) * i / n, y0 + (y1 - y0) * i / n, colour, '.');
@@ -169,7 +175,7 @@ std::vector<std::string> draw_graph(const GraphDescription& g, int width, int he
           canvas.line(px(q[0]), py(q[1]), px(p[0]), py(p[1]), c);
         }
       }
-      canvas.dot(px(p[0]), py(p[1]), c, '*');
+      canvas.marker(px(p[0]), py(p[1]), c);
     }
   }
   const std::string bar = unicode ? "\u2502" : "|";
