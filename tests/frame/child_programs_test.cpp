@@ -13,32 +13,10 @@
 #include "frame/session.h"
 #include "platform/dos_memory.h"
 #include "tests/support/headless_fixture.h"
+#include "tests/support/saved_environment.h"
 
 namespace qex {
 namespace {
-
-// Saves and restores the environment variables a test changes.
-class SavedEnv {
- public:
-  explicit SavedEnv(std::vector<std::string> names) : names_(std::move(names)) {
-    for (const std::string& n : names_) {
-      const char* v = std::getenv(n.c_str());
-      values_.emplace_back(v != nullptr, v != nullptr ? v : "");
-    }
-  }
-  ~SavedEnv() {
-    for (size_t i = 0; i < names_.size(); ++i) {
-      if (values_[i].first)
-        setenv(names_[i].c_str(), values_[i].second.c_str(), 1);
-      else
-        unsetenv(names_[i].c_str());
-    }
-  }
-
- private:
-  std::vector<std::string> names_;
-  std::vector<std::pair<bool, std::string>> values_;
-};
 
 class ChildProgramsTest : public test::HeadlessTest {
  protected:
@@ -55,7 +33,7 @@ class ChildProgramsTest : public test::HeadlessTest {
     ASSERT_EQ(chmod(path(where).c_str(), mode), 0);
   }
 
-  SavedEnv env_{{"QEX_LIBEXEC", "PATH", "SHELL", "QEX", "QXG_TEST"}};
+  test::SavedEnvironment env_{"QEX_LIBEXEC", "PATH", "SHELL", "QEX", "QXG_TEST"};
 };
 
 TEST_F(ChildProgramsTest, ProgramsAreFoundInTheirOwnPlacesOnly) {

@@ -12,7 +12,9 @@
 #include "services/graph_launcher.h"
 #include "services/graph_programs.h"
 #include "services/graph_records.h"
+#include "tests/services/test_graph.h"
 #include "tests/support/headless_fixture.h"
+#include "tests/support/saved_environment.h"
 
 namespace qex {
 namespace {
@@ -21,10 +23,6 @@ class GraphStandInsTest : public test::HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    for (const char* n : {"QEX_LIBEXEC", "QEX_CONSOLE", "METAOUTPUT", "CGIPATH"}) {
-      const char* v = std::getenv(n);
-      saved_.emplace_back(n, v != nullptr, v != nullptr ? v : "");
-    }
     setenv("QEX_LIBEXEC", QXG_PROGRAM_DIR, 1);
     setenv("QEX_CONSOLE", "headless", 1);
     unsetenv("METAOUTPUT");
@@ -32,17 +30,8 @@ class GraphStandInsTest : public test::HeadlessTest {
     set_cgi_kit(nullptr);
     reset_graph_launcher();
     SystemOptions.memory_mode = MEMORY_MODE_HIGH;
-    ASSERT_TRUE(init_graph_records());
-    clear_graph_state();
-    state_ = graph_viewer_state();
-    state_.set_series_count(10);
-    state_.set_state(GRAPH_STATE_PREPARED);
-    for (int k = 1; k <= GRAPH_SERIES_COUNT; ++k) init_graph_series(k);
-    std::array<uint8_t, 186> titles;
-    titles.fill(' ');
-    const std::string t = "Plot of means <all clusters>";
-    std::copy(t.begin(), t.end(), titles.begin());
-    init_graph_description(titles, "mean", 4, "variable", 8);
+    state_ = test::make_test_graph("Plot of means <all clusters>", "mean", "variable");
+    ASSERT_NE(state_.bytes(), nullptr);
     for (int i = 1; i <= 4; ++i) graph_point_block(1).set_point(i, float(i), float(10 - i));
     SeriesHeader s = graph_series(1);
     s.set_points_in_use(4);
@@ -59,15 +48,6 @@ class GraphStandInsTest : public test::HeadlessTest {
     state_.set_data_area_size(95000);
     state_.set_output_mode(GRAPH_OUTPUT_DISK);
   }
-  void TearDown() override {
-    for (const auto& [n, had, v] : saved_) {
-      if (had)
-        setenv(n.c_str(), v.c_str(), 1);
-      else
-        unsetenv(n.c_str());
-    }
-    HeadlessTest::TearDown();
-  }
   bool work_array_unchanged() const {
     const uint8_t* bytes = arena().resolve(uint32_t(area_) * 16, 95000);
     return std::equal(work_.begin(), work_.end(), bytes);
@@ -76,7 +56,7 @@ class GraphStandInsTest : public test::HeadlessTest {
   GraphViewerState state_;
   uint16_t area_ = 0;
   std::vector<uint8_t> work_;
-  std::vector<std::tuple<std::string, bool, std::string>> saved_;
+  test::SavedEnvironment env_{"QEX_LIBEXEC", "QEX_CONSOLE", "METAOUTPUT", "CGIPATH"};
 };
 
 TEST_F(GraphStandInsTest, TheFullSystemWritesTheGraphAsAnSvgMetafile) {

@@ -11,6 +11,7 @@
 #include "platform/dos_memory.h"
 #include "services/graph_programs.h"
 #include "services/graph_records.h"
+#include "tests/services/test_graph.h"
 #include "tests/support/headless_fixture.h"
 #include "tools/qxg/graph_description.h"
 #include "tools/qxg/graph_plot.h"
@@ -26,18 +27,8 @@ class QxgDescriptionTest : public test::HeadlessTest {
     make_graph();
   }
   void make_graph() {
-    ASSERT_TRUE(init_graph_records());
-    clear_graph_state();
-    state_ = graph_viewer_state();
-    state_.set_series_count(10);
-    state_.set_state(GRAPH_STATE_PREPARED);
-    state_.set_kind(GRAPH_KIND);
-    for (int k = 1; k <= GRAPH_SERIES_COUNT; ++k) init_graph_series(k);
-    std::array<uint8_t, 186> titles;
-    titles.fill(' ');
-    const std::string t = "Distances";
-    std::copy(t.begin(), t.end(), titles.begin());
-    init_graph_description(titles, "distance", 8, "step", 4);
+    state_ = test::make_test_graph("Distances", "distance", "step");
+    ASSERT_NE(state_.bytes(), nullptr);
     for (int i = 1; i <= 3; ++i) graph_point_block(1).set_point(i, float(i), float(2 * i));
     graph_point_block(1).set_point_missing(2);
     graph_series(1).set_points_in_use(3);
