@@ -11,6 +11,9 @@
 #include "frame/key_reader.h"
 #include "frame/program_search.h"
 #include "frame/session.h"
+#include "frame/dos_primitives.h"
+#include "frame/screen_attributes.h"
+#include "frame/window_stack.h"
 #include "platform/dos_memory.h"
 #include "tests/support/headless_fixture.h"
 #include "tests/support/saved_environment.h"
@@ -28,6 +31,7 @@ class ChildProgramsTest : public test::HeadlessTest {
     ChildProgramState = ChildProgramStateRecord{};
   }
   // A shell script child at `where` (relative to the test directory).
+  void uninstall_viewer() { std::remove(path("lib/qscope").c_str()); }
   void put_script(const std::string& where, const std::string& body, mode_t mode = 0755) {
     write_file(where, "#!/bin/sh\n" + body + "\n");
     ASSERT_EQ(chmod(path(where).c_str(), mode), 0);
@@ -228,6 +232,24 @@ TEST_F(ChildProgramsTest, AMissingGraphViewerIsReported) {
   EXPECT_EQ(run_graph_viewer(), 1);
   EXPECT_EQ(shown.substr(0, 43), " QEX:QUILLSCOPE ERROR: qscope.exe not found");
   EXPECT_EQ(backend().beeps, 1);
+}
+
+TEST_F(ChildProgramsTest, TheGraphToolShowsItsBoxWhileTheViewerRunsAndPutsTheScreenBack) {
+  set_window_pool(alloc_dos_memory(WINDOW_POOL_SIZE / 16));
+  write_text_at(16, 1, 14, "the old screen");
+  put_script("lib/qscope", "printf '%s' \"$1\" > " + path("marker"));
+  call_graph_program();
+  EXPECT_EQ(read_file("marker"), std::string(GRAPH_VIEWER_MARKER));
+  EXPECT_EQ(text_at(16, 1, 14), "the old screen");
+  // The box is on the screen while the viewer runs: a missing viewer's
+  // message is shown over it.
+  uninstall_viewer();
+  std::string shown;
+  backend().on_key_wait = [&](const Console& c) { shown = screen_row_text(c, 16, 20, 22); };
+  script({'x'});
+  call_graph_program();
+  EXPECT_EQ(shown, "\u2502 Loading Quillscope \u2502");
+  EXPECT_EQ(text_at(16, 1, 14), "the old screen");
 }
 
 }  // namespace
