@@ -127,6 +127,10 @@ TEST_F(QxgDescriptionTest, AHandAssembledPlotFileIsRead) {
 }
 
 TEST_F(QxgDescriptionTest, ThePictureIsBrailleOrPlainAscii) {
+  // A title with terminal controls and PC characters in it.
+  const std::string title = "\x1b]0;owned\x07 \xe1=\x01";
+  std::copy(title.begin(), title.end(), graph_title_slot(2).bytes() + 9);
+  graph_title_slot(2).bytes()[9 + title.size()] = 0;
   std::string why;
   ASSERT_TRUE(read(why));
   const auto braille = qxg::draw_graph(g_, 80, 25, true, true);
@@ -138,6 +142,9 @@ TEST_F(QxgDescriptionTest, ThePictureIsBrailleOrPlainAscii) {
   EXPECT_NE(all_braille.find("\x1b["), std::string::npos);
   for (char c : all_ascii) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
   EXPECT_EQ(all_ascii.find('\x1b'), std::string::npos);
+  EXPECT_EQ(all_braille.find("\x1b]"), std::string::npos);
+  EXPECT_EQ(all_braille.find('\x07'), std::string::npos);
+  EXPECT_NE(all_braille.find("\u00df=\u263a"), std::string::npos);  // the PC's glyphs for E1h and 01h
   EXPECT_NE(all_ascii.find("Distances"), std::string::npos);
   EXPECT_NE(all_ascii.find('*'), std::string::npos);
   EXPECT_LE(ascii.size(), 25u);
