@@ -90,8 +90,11 @@ TEST_F(GraphStandInsTest, ADamagedDescriptionEndsInTheErrorProgram) {
 
 TEST_F(GraphStandInsTest, TheSimpleViewerShowsThePlotFile) {
   SystemOptions.memory_mode = MEMORY_MODE_LOW;
+  // The viewer takes the first free metafile name: an earlier graph stays.
+  write_file("meta0000.cgm", "earlier");
   EXPECT_EQ(launch_graph_viewer(state_), 0);
-  const std::string svg = read_file("meta0000.cgm");
+  EXPECT_EQ(read_file("meta0000.cgm"), "earlier");
+  const std::string svg = read_file("meta0001.cgm");
   EXPECT_NE(svg.find("<polyline"), std::string::npos) << svg;
   EXPECT_FALSE(exists("LASTPLOT.QXG"));
   EXPECT_TRUE(exists("config.gra"));
