@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/cp437.h"
+
 namespace qxg {
 
 namespace {
@@ -57,6 +59,12 @@ class Canvas {
     colour_[cell] = colour;
     if (!unicode_) mark_[cell] = ascii;
   }
+  // A point's mark: a square of 2 x 2 dots, or "*".
+  void marker(int x, int y, int colour) {
+    if (!unicode_) return dot(x, y, colour, '*');
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j) dot(x - 1 + i, y - 1 + j, colour);
+  }
   void line(int x0, int y0, int x1, int y1, int colour) {
     const int n = std::max({std::abs(x1 - x0), std::abs(y1 - y0), 1});
     for (int i = 0; i <= n; ++i) dot(x0 + (x1 - x0) * i / n, y0 + (y1 - y0) * i / n, colour, '.');
@@ -89,17 +97,34 @@ std::string centred(const std::string& text, int width) {
   return std::string(size_t(std::max(left, 0)), ' ') + t;
 }
 
+// The module's texts are in the PC character set: each byte is shown as its
+// glyph, so that no byte of a title can ever reach the terminal as a control.
+std::string shown_text(const std::string& s, bool unicode) {
+  std::string out;
+  for (char c : s) {
+    const auto b = static_cast<uint8_t>(c);
+    out += b >= 0x20 && b < 0x7F ? std::string(1, c) : qex::cp437_glyph(b, unicode);
+  }
+  return out;
+}
+
 std::string xml_text(const std::string& s) {
   std::string out;
   for (char c : s) {
+    const auto b = static_cast<uint8_t>(c);
     switch (c) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '&': out += "&amp;"; break;
       case '"': out += "&quot;"; break;
       default:
-        // Bytes of the DOS character set that are no ASCII are shown as "?".
-        out += (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) ? '?' : c;
+        if (b >= 0x20 && b < 0x7F) {
+          out += c;
+        } else {
+          char ref[16];
+          std::snprintf(ref, sizeof ref, "&#x%X;", unsigned(qex::cp437_to_unicode(b)));
+          out += ref;
+        }
     }
   }
   return out;
@@ -141,9 +166,9 @@ std::vector<std::string> draw_graph(const GraphDescription& g, int width, int he
   height = std::clamp(height, 12, 200);
   std::vector<std::string> lines;
   for (int i = 0; i < 3; ++i) {
-    if (!g.titles[size_t(i)].empty()) lines.push_back(centred(g.titles[size_t(i)], width));
+    if (!g.titles[size_t(i)].empty()) lines.push_back(shown_text(centred(g.titles[size_t(i)], width), unicode));
   }
-  lines.push_back(g.titles[7]);  // the vertical axis's title
+  lines.push_back(shown_text(g.titles[7].substr(0, size_t(width)), unicode));  // the vertical axis's title
   const int label_width = 10;
   const int plot_cols = width - label_width - 1;
   const int plot_rows = std::max(4, height - int(lines.size()) - 4);
@@ -169,7 +194,7 @@ std::vector<std::string> draw_graph(const GraphDescription& g, int width, int he
           canvas.line(px(q[0]), py(q[1]), px(p[0]), py(p[1]), c);
         }
       }
-      canvas.dot(px(p[0]), py(p[1]), c, '*');
+      canvas.marker(px(p[0]), py(p[1]), c);
     }
   }
   const std::string bar = unicode ? "\u2502" : "|";
@@ -203,7 +228,7 @@ std::vector<std::string> draw_graph(const GraphDescription& g, int width, int he
   const int gap = plot_cols - int(lo.size()) - int(hi.size());
   ticks += std::string(size_t(std::max(gap, 1)), ' ') + hi;
   lines.push_back(ticks);
-  lines.push_back(centred(g.titles[5], width));  // the horizontal axis's title
+  lines.push_back(shown_text(centred(g.titles[5], width), unicode));  // the horizontal axis's title
   std::string legend;
   for (const Series& s : g.series) {
     if (s.points.empty() || s.name.empty()) continue;
@@ -213,9 +238,9 @@ std::vector<std::string> draw_graph(const GraphDescription& g, int width, int he
     } else {
       legend += mark + " ";
     }
-    legend += s.name + "  ";
+    legend += shown_text(s.name, unicode) + "  ";
   }
-  for (const std::string& name : g.legend) legend += name + "  ";
+  for (const std::string& name : g.legend) legend += shown_text(name, unicode) + "  ";
   lines.push_back(legend);
   return lines;
 }
