@@ -92,12 +92,15 @@ bool place_name(std::string_view directory, std::string_view name) {
   return true;
 }
 
-// The space bar on a name: until the viewers are part of the frame it says
-// so, and the list stays.
+// The space bar on a name shows it (the directory part and the name); the list stays.
 void view_listed_file(std::string_view directory, std::string_view name) {
-  static_cast<void>(directory);
-  static_cast<void>(name);
-  show_picker_message({}, MESSAGE_NOT_AVAILABLE);
+  if (!name.empty() && name.back() == '.') name.remove_suffix(1);
+  std::string path(directory);
+  path += name;
+  int16_t* const marker = OptionFlags.file_name_marker;
+  OptionFlags.file_name_marker = nullptr;
+  view_file(path);
+  OptionFlags.file_name_marker = marker;
 }
 
 // The list until a name is placed (1) or the list is left (2).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "frame/child_programs.h"
 #include "frame/dos_paths.h"
 #include "frame/dos_primitives.h"
 #include "frame/help_viewer.h"
@@ -170,6 +171,18 @@ void carry_out(uint8_t item, MenuValues& v) {
     case ITEM_JOB_HEADER:
       edit_job_header();
       break;
+    case ITEM_VIEW:
+      ask_file_to_view();
+      break;
+    case ITEM_GRAPH:
+      call_graph_program();
+      break;
+    case ITEM_DOS_COMMAND: {
+      std::array<uint8_t, DOS_COMMAND_TEXT> command;
+      command.fill(' ');
+      ask_dos_command(1, 2, command);
+      break;
+    }
     case ITEM_HELP:
       show_help(HelpSelector.page);
       break;
@@ -177,9 +190,6 @@ void carry_out(uint8_t item, MenuValues& v) {
       review_data_specs();
       break;
     default:
-      // Viewing a file, the graph program and DOS commands start child
-      // programs, which this version cannot start yet.
-      not_available();
       break;
   }
 }
@@ -228,11 +238,31 @@ std::string macro_file_name(int n) {
 constexpr std::string_view DOS_PROMPT = "     Type DOS command";
 constexpr int DOS_COMMAND_COLUMN = 5;
 constexpr int DOS_KEYS_HINT_COLUMN = 41;
+constexpr int VIEW_COLUMN = 35, VIEW_WIDTH = 45, VIEW_HINT_COLUMN = 51;
 constexpr std::string_view VIEW_TITLE = " Enter file name to view ";
 constexpr std::string_view VIEW_HINT = " F1-expand global file name ";
 constexpr int FILE_NAME_LENGTH = 40;
 
+void park_cursor() {
+  set_cursor_pos(1, get_row_from_bottom(-1));
+}
+
 }  // namespace
+
+// The viewer of the file's kind on a saved screen; a viewer that cannot be
+// started says so.
+void view_file(std::string_view name) {
+  push_whole_screen();
+  set_attr_value(0x07);
+  const int result = run_file_viewer(name);
+  set_attr_normal();
+  flush_key_input();
+  pop_screen_window();
+  if (result == 1 || result < 0)
+    show_message_text(static_cast<int>(VIEWER_NOT_LOADED.size()), VIEWER_NOT_LOADED);
+}
+
+namespace {}  // namespace
 
 DosCommandRecord build_dos_command(std::span<const uint8_t> text, int text_end) {
   DosCommandRecord record{};
@@ -246,14 +276,70 @@ DosCommandRecord build_dos_command(std::span<const uint8_t> text, int text_end) 
 }
 
 void ask_dos_command(int16_t cursor, int16_t text_end, std::span<uint8_t> text) {
-  static_cast<void>(cursor);
-  static_cast<void>(text_end);
-  static_cast<void>(text);
-  not_available();
+  const int last = get_row_from_bottom(0);
+  const int row = last - 1;
+  push_whole_screen();
+  set_attr_normal();
+  write_text(row, DOS_COMMAND_COLUMN - 1, ">");
+  // The command and the end mark behind it.
+  std::array<uint8_t, DOS_COMMAND_TEXT + 1> field;
+  field.fill(' ');
+  std::copy_n(text.begin(), std::min<size_t>(text.size(), DOS_COMMAND_TEXT), field.begin());
+  const int result = edit_field_with_prompt(
+      row, DOS_COMMAND_COLUMN, DOS_COMMAND_TEXT + 1, DOS_COMMAND_TEXT + 1, field, cursor, text_end, 0, "", 0,
+      last, 1, DOS_PROMPT, static_cast<int>(DOS_PROMPT.size()), last, DOS_KEYS_HINT_COLUMN);
+  std::copy_n(field.begin(), std::min<size_t>(text.size(), DOS_COMMAND_TEXT), text.begin());
+  if (result == 0) {
+    clear_to_bottom(row);
+    set_cursor_pos(1, 1);
+    set_attr_value(0x07);
+    remove_break_trap();
+    const DosCommandRecord record = build_dos_command(field, text_end);
+    run_dos_command(std::span<const uint8_t>(record.data(), record[0]));
+    install_break_trap();
+    set_attr_normal();
+    flush_key_input();
+    set_attr_highlight();
+    write_text(last, 1, ANY_KEY_PROMPT);
+    set_attr_normal();
+    wait_for_key();
+    clear_to_bottom(1);
+    park_cursor();
+  }
+  pop_screen_window();
 }
 
 void ask_file_to_view() {
-  not_available();
+  const int last = get_row_from_bottom(0);
+  const int top = last - 23;
+  std::array<uint8_t, FILE_NAME_LENGTH + 1> name;
+  name.fill(' ');
+  const std::string_view offered =
+      Session.input_file_state == INPUT_OPEN ? Session.input_file_name.view() : std::string_view("*.QEX");
+  std::copy_n(offered.begin(), std::min<size_t>(offered.size(), FILE_NAME_LENGTH), name.begin());
+
+  open_clear_window(top, VIEW_COLUMN, VIEW_WIDTH, 3, FRAME_SINGLE);
+  set_attr_highlight();
+  write_text(top, VIEW_COLUMN + 2, VIEW_TITLE);
+  write_text(top + 2, VIEW_HINT_COLUMN, VIEW_HINT);
+  set_attr_normal();
+  int16_t text_end = 1;
+  // The first key typed replaces the name offered.
+  int16_t mode = -1, cursor = 1;
+  uint16_t key = 0;
+  // F1 in the name lists the directory into it.
+  int16_t* const outer = OptionFlags.file_name_marker;
+  OptionFlags.file_name_marker = &text_end;
+  do {
+    edit_text_field(mode, key, top + 1, VIEW_COLUMN + 2, name, FILE_NAME_LENGTH + 1, FILE_NAME_LENGTH + 1,
+                    cursor, text_end);
+  } while (key != EDIT_EXIT_ENTER && key != EDIT_EXIT_ESC);
+  OptionFlags.file_name_marker = outer;
+  if (key == EDIT_EXIT_ENTER) {
+    view_file({reinterpret_cast<const char*>(name.data()), FILE_NAME_LENGTH});
+  }
+  pop_screen_window();
+  park_cursor();
 }
 
 void run_function_key_menu() {

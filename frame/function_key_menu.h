@@ -52,5 +52,8 @@ DosCommandRecord build_dos_command(std::span<const uint8_t> text, int text_end);
 void ask_dos_command(int16_t cursor, int16_t text_end, std::span<uint8_t> text);
 // Asks for the name of a file and shows it through the viewer of its kind.
 void ask_file_to_view();
+// Shows the named file (40 characters) through the viewer of its kind on a
+// saved screen; " QEX: VIEWER cannot be loaded" when none can be started.
+void view_file(std::string_view name);
 
 }  // namespace qex

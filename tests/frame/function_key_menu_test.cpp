@@ -4,8 +4,11 @@
 #include "frame/function_key_menu.h"
 
 #include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -205,6 +208,118 @@ TEST_F(FunctionKeyMenuTest, ArrowsMoveAndOnlyTheSpaceBarOrAFunctionKeyActs) {
   EXPECT_EQ(output_shown(3), " PRINTER");
   EXPECT_THAT(last_row(4), HasSubstr(" Is printer ok?"));
   EXPECT_EQ(Session.output_mode, 1);
+}
+
+// ---- The tools that start child programs ----
+
+// Stand-in viewers that note their name and argument list, in the package's
+// own program folder.
+class MenuChildTest : public FunctionKeyMenuTest {
+ protected:
+  void SetUp() override {
+    FunctionKeyMenuTest::SetUp();
+    for (const char* n : {"QEX_LIBEXEC", "PATH"}) {
+      const char* v = std::getenv(n);
+      saved_.emplace_back(n, v != nullptr ? std::optional<std::string>(v) : std::nullopt);
+    }
+    ASSERT_EQ(mkdir(path("lib").c_str(), 0755), 0);
+    setenv("QEX_LIBEXEC", path("lib").c_str(), 1);
+    setenv("PATH", "/usr/bin:/bin", 1);
+    for (const char* viewer : {"qex_qdat", "qex_sv", "qex_tv"}) {
+      const std::string where = std::string("lib/") + viewer;
+      write_file(where, std::string("#!/bin/sh\nprintf '%s|' ") + viewer + " \"$@\" >> viewed.txt\n");
+      ASSERT_EQ(chmod(path(where).c_str(), 0755), 0);
+    }
+  }
+  void TearDown() override {
+    for (const auto& [n, v] : saved_) {
+      if (v)
+        setenv(n.c_str(), v->c_str(), 1);
+      else
+        unsetenv(n.c_str());
+    }
+    FunctionKeyMenuTest::TearDown();
+  }
+  void type(std::vector<uint16_t>& keys, const std::string& text) {
+    for (char c : text) keys.push_back(k(c));
+  }
+  void run_keys(const std::vector<uint16_t>& keys) {
+    for (uint16_t w : keys) backend().script.push_back(w);
+    ASSERT_NO_THROW(run_function_key_menu()) << dump();
+    EXPECT_TRUE(backend().script.empty());
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The viewer goes by the name's extension: data files to the data dump,
+// condition files to the condition dump, anything else to the text pager; the
+// name is its one argument, whatever characters it holds.
+TEST_F(MenuChildTest, TheViewerIsChosenByTheExtension) {
+  std::vector<uint16_t> keys;
+  for (const char* name : {"towns.qex", "big.SEL", "notes.txt", "readme", "a b;rm x.txt"}) {
+    keys.push_back(k_f(1));
+    type(keys, name);  // the first key replaces the offered name
+    keys.push_back(K_ENTER);
+  }
+  keys.push_back(K_ESC);
+  run_keys(keys);
+  EXPECT_EQ(read_file("viewed.txt"),
+            "qex_qdat|towns.qex|qex_sv|big.SEL|qex_tv|notes.txt|qex_tv|readme|qex_tv|a b;rm x.txt|");
+  // The prompt window offered the data-file pattern.
+  EXPECT_EQ(row(1, 2, 37, 25), " Enter file name to view ");
+  EXPECT_EQ(row(1, 4, 51, 28), " F1-expand global file name ");
+}
+
+TEST_F(MenuChildTest, AViewerThatCannotBeStartedIsReported) {
+  ASSERT_EQ(unlink(path("lib/qex_qdat").c_str()), 0);
+  Session.input_file_state = INPUT_OPEN;
+  Session.input_file_name.assign("towns.qex");
+  screens_.clear();
+  run_keys({k_f(1), K_ENTER, K_ESC, K_ESC});
+  EXPECT_EQ(row(1, 3, 37, 9), "towns.qex");  // the open data file is offered
+  EXPECT_THAT(last_row(2), HasSubstr(" QEX: VIEWER cannot be loaded"));
+  EXPECT_FALSE(exists("viewed.txt"));
+}
+
+// F8 runs the typed text as one command of the shell and comes back to the
+// menu, the screen as it was.
+TEST_F(MenuChildTest, DosCommandRunsAndTheMenuComesBack) {
+  std::vector<uint16_t> keys = {k_f(8)};
+  type(keys, "echo \"$((6*7))\" > answer.txt");
+  keys.push_back(K_ENTER);
+  keys.push_back(k(' '));
+  keys.push_back(K_ESC);
+  screens_.clear();
+  run_keys(keys);
+  EXPECT_EQ(read_file("answer.txt"), "42\n");
+  EXPECT_EQ(row(1, 25, 1, 21), "     Type DOS command");
+  const size_t any_key = screens_.size() - 2;
+  EXPECT_EQ(row(any_key, 25, 1, 15), " press any key ");
+  EXPECT_EQ(row(any_key + 1, 2, 50, 18), "F1  - Quick Editor");
+}
+
+TEST_F(MenuChildTest, EscAtTheDosPromptRunsNothing) {
+  screens_.clear();
+  run_keys({k_f(8), k('x'), K_ESC, K_ESC});
+  EXPECT_EQ(row(3, 2, 50, 18), "F1  - Quick Editor");
+}
+
+// The space bar on a listed name shows it: the directory part and the name.
+TEST_F(MenuChildTest, TheSpaceBarInThePickerShowsTheFile) {
+  ASSERT_EQ(mkdir(path("d").c_str(), 0755), 0);
+  write_file("d/towns.qex", "x");
+  std::array<char, 40> field{};
+  field.fill(' ');
+  const std::string pattern = "d/*.qex";
+  std::copy(pattern.begin(), pattern.end(), field.begin());
+  int16_t end = 1;
+  OptionFlags.field_under_edit = field;
+  OptionFlags.file_name_marker = &end;
+  script({k(' '), K_ESC});
+  EXPECT_EQ(pick_file_from_list(), 2);
+  OptionFlags.file_name_marker = nullptr;
+  OptionFlags.field_under_edit = {};
+  EXPECT_EQ(read_file("viewed.txt"), "qex_qdat|d/towns.qex|");
 }
 
 // ---- The macro review ----
