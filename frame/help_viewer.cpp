@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frame/dos_primitives.h"
+#include "frame/function_key_menu.h"
 #include "frame/key_codes.h"
 #include "frame/key_reader.h"
 #include "frame/program_search.h"
@@ -166,11 +167,12 @@ void draw_help_page() {
   set_attr_normal();
 }
 
-// The DOS command prompt is not part of the frame yet: F8 says so, and the
-// page comes back.  The prompt takes its place here (cursor 1, text end 2, a
-// blank command).
+// F8: a DOS command without leaving the help (cursor 1, text end 2, a blank
+// command); the page comes back afterwards.
 void ask_dos_command_from_help() {
-  show_numbered_message(MESSAGE_NOT_AVAILABLE);
+  std::array<uint8_t, DOS_COMMAND_TEXT> command;
+  command.fill(' ');
+  ask_dos_command(1, 2, command);
 }
 
 void leave_help() {

@@ -1,9 +1,8 @@
 #pragma once
 // The help viewer: a full-screen pager over the package's general help file
 // "QEX.HLP" and the running module's own help file.  Enter goes from one to
-// the other, F8 runs a DOS command without leaving (until the command prompt
-// is part of the frame it says that it is not available), Esc puts the screen
-// back as it was.
+// the other, F8 runs a DOS command without leaving, Esc puts the screen back
+// as it was.
 //
 // Both files are plain text, lines ended by CR LF, at most 80 characters of a
 // line shown.  The general help has six fixed pages of 1968 bytes (24 lines

@@ -6,6 +6,9 @@
 namespace qex {
 
 inline constexpr int16_t SCAN_F1 = 59;
+inline constexpr int16_t SCAN_F3 = 61;
+inline constexpr int16_t SCAN_F4 = 62;
+inline constexpr int16_t SCAN_F5 = 63;
 inline constexpr int16_t SCAN_F6 = 64;
 inline constexpr int16_t SCAN_F8 = 66;
 inline constexpr int16_t SCAN_F9 = 67;

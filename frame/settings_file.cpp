@@ -6,6 +6,7 @@
 
 #include "frame/dos_paths.h"
 #include "frame/dos_primitives.h"
+#include "frame/function_key_menu.h"
 #include "frame/help_viewer.h"
 #include "frame/key_reader.h"
 #include "frame/line_editor.h"
@@ -112,6 +113,8 @@ int finish_start_up(int result) {
   install_break_trap();
   // The output channel asks for its file with the new-file dialog.
   install_file_dialogs();
+  // Asking for an output device with output off offers the function-key menu.
+  OutputDialogs.run_function_key_menu = &run_function_key_menu;
   return result;
 }
 

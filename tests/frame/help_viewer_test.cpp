@@ -322,14 +322,29 @@ TEST_F(HelpViewerTest, EscRestoresTheScreenAndClosesTheFile) {
   EXPECT_EQ(WindowPool.depth, 1);
 }
 
-TEST_F(HelpViewerTest, F8SaysTheDosCommandIsNotAvailableAndShowsThePageAgain) {
+// F8 asks for a DOS command on a cleared screen, runs it, waits for a key
+// and shows the page again; Esc at the prompt runs nothing.
+TEST_F(HelpViewerTest, F8RunsADosCommandAndShowsThePageAgain) {
   write_file("CLU.HLP", module_help({3, 4}));
-  run(1, {K_PGDN, K_F8, k(' '), K_ESC});
-  // The screen is cleared for the command; the stand-in says it has none.
-  EXPECT_TRUE(page_rows(2).empty());
-  EXPECT_EQ(row(2, 25).substr(0, 31), " This option not available now ");
-  EXPECT_EQ(row(3, 1), padded("HELP 2"));
-  EXPECT_EQ(row(3, 4), padded("M 2.4"));
+  std::vector<uint16_t> keys = {K_PGDN, K_F8};
+  for (char c : std::string("echo ran > out.txt")) keys.push_back(k(c));
+  keys.push_back(K_ENTER);
+  keys.push_back(k(' '));
+  keys.push_back(K_F8);
+  keys.push_back(K_ESC);
+  keys.push_back(K_ESC);
+  script({});
+  for (uint16_t w : keys) backend().script.push_back(w);
+  ASSERT_NO_THROW(show_help(1)) << dump();
+  EXPECT_EQ(row(2, 1), BLANK_ROW);
+  EXPECT_EQ(row(2, 24).substr(0, 5), "   > ");
+  EXPECT_EQ(row(2, 25).substr(0, 21), "     Type DOS command");
+  EXPECT_EQ(read_file("out.txt"), "ran\n");
+  EXPECT_EQ(row(21, 25).substr(0, 15), " press any key ");
+  EXPECT_EQ(row(22, 1), padded("HELP 2"));
+  EXPECT_EQ(row(22, 4), padded("M 2.4"));
+  EXPECT_EQ(row(24, 1), padded("HELP 2"));
+  EXPECT_EQ(WindowPool.depth, 1);
 }
 
 TEST_F(HelpViewerTest, HelpFilesAreFoundWhateverTheirCaseAndAlongPath) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/dos_primitives.h"
 #include "frame/key_reader.h"
 #include "frame/option_flags.h"
 #include "frame/screen_attributes.h"
@@ -257,6 +258,7 @@ class FileNameEditTest : public LineEditorTest {
     LineEditorTest::SetUp();
     DataPaths.data_directory.assign("C:\\DATA\\");
     OptionFlags.file_name_marker = &dialog_end_;
+    set_window_pool(alloc_dos_memory(WINDOW_POOL_SIZE / 16));
   }
   int16_t dialog_end_ = 1;
 };
@@ -284,8 +286,8 @@ TEST_F(FileNameEditTest, ThePatternIsCutToTheField) {
 }
 
 TEST_F(FileNameEditTest, EnterOnAPatternOpensTheFileListAndEditingGoesOn) {
-  // Leaving the list without a choice goes back to the field (until the
-  // directory picker exists it says it is not available: one key clears that).
+  // Leaving the list without a choice goes back to the field (here the
+  // picker finds no drive C: and says so: one key clears that).
   keys({KEY_ENTER, KEY_ESC, KEY_UP});
   const EditResult r = edit("", 41, 1);
   EXPECT_EQ(r.key, 13);

@@ -1,7 +1,8 @@
 // Arbitrary bytes as the cluster module's help file "CLU.HLP" and as the
 // general help "QEX.HLP", paged through by the help viewer with a fixed key
 // script that visits every page of both: the digits and ":" (pages 1 to 10),
-// PgDn and PgUp past both ends, F8 and its message, Enter to the other file,
+// PgDn and PgUp past both ends, F8 and Esc at its command prompt (nothing is
+// run), Enter to the other file,
 // F1 to F6, Enter back, Esc.  A second run opens the general help alone
 // (Enter there has no program help to go to).
 //
@@ -40,7 +41,7 @@ std::vector<uint16_t> every_page_keys() {
   for (int i = 0; i < 11; ++i) keys.push_back(KEY_PGDN);
   for (int i = 0; i < 11; ++i) keys.push_back(KEY_PGUP);
   keys.push_back(KEY_F8);
-  keys.push_back(KEY_SPACE);  // clears the message of F8
+  keys.push_back(fuzz::KEY_ESC);  // leaves the command prompt of F8 without a command
   keys.push_back(fuzz::KEY_ENTER);
   for (int n = 1; n <= 6; ++n) keys.push_back(key_f(n));
   for (int i = 0; i < 7; ++i) keys.push_back(KEY_PGDN);

@@ -208,6 +208,54 @@ TEST_F(MkdataTest, DumpListsTheFields) {
             std::string::npos);
 }
 
+// The dump ends with the verdict of the system's own reader: a file it
+// accepts says so; a damaged one is still listed in full, then the reader's
+// refusal and the field behind it, with status 1.
+TEST_F(MkdataTest, DumpEndsWithTheSystemReadersVerdict) {
+  write_file("good.qex", test::raw_two_variables());
+  ASSERT_EQ(mkdata("dump good.qex", "good.txt"), 0);
+  const std::string good = read_file("good.txt");
+  EXPECT_EQ(good.substr(good.size() - 41), "verdict of the system's reader: accepted\n");
+
+  struct Case {
+    size_t offset;
+    std::string bytes;
+    const char* field;
+  };
+  const std::vector<Case> cases = {
+      // The names record claims 19 bytes for two variables.
+      {28, std::string("\x13\x00", 2),
+       "field @28 directory record 3: 19 bytes, 16 expected for 2 variables\n"},
+      {0, "QEY ", "field @0 signature: not \"QEX \"\n"},
+      {16, std::string("\x06\x00", 2), "field @16 bytes per value 6: neither 4 nor 8\n"},
+      {20, std::string("\x06\x00", 2), "field @20 directory entries 6: 5 expected\n"},
+      {8, std::string("\x00\x00", 2), "field @8 cases 0: no cases\n"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = test::raw_two_variables();
+    bytes.replace(c.offset, c.bytes.size(), c.bytes);
+    write_file("bad.qex", bytes);
+    EXPECT_EQ(mkdata("dump bad.qex", "bad.txt"), 1) << c.field;
+    const std::string dump = read_file("bad.txt");
+    // Listed in full all the same.
+    if (c.offset == 28) {
+      EXPECT_NE(dump.find("  case 3 @528 MISSING -0.5\n"), std::string::npos) << dump;
+    }
+    EXPECT_NE(dump.find("verdict of the system's reader: refused\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(c.field), std::string::npos) << dump;
+  }
+  // The reader's own words.
+  EXPECT_NE(read_file("bad.txt").find("\n  Empty file\n"), std::string::npos) << read_file("bad.txt");
+  std::string bytes = test::raw_two_variables();
+  bytes.replace(28, 2, std::string("\x13\x00", 2));
+  write_file("bad.qex", bytes);
+  mkdata("dump bad.qex", "bad.txt");
+  EXPECT_NE(read_file("bad.txt").find(
+                "\n  File bad.qex\n  is not a RAW data file; it is not a standard QEX  file.\n"),
+            std::string::npos)
+      << read_file("bad.txt");
+}
+
 TEST_F(MkdataTest, BadInputLeavesNoFile) {
   const struct {
     const char* csv;

@@ -21,6 +21,7 @@
 #include "tools/mkdata/csv_table.h"
 #include "tools/mkdata/package_dump.h"
 #include "tools/mkdata/package_encoder.h"
+#include "tools/mkdata/package_verdict.h"
 
 namespace mkdata {
 namespace {
@@ -54,7 +55,8 @@ constexpr const char* kUsage =
     "      --cases N --variables N --double   or give them\n"
     "      --exclude             \"Exclude if:\" (default \"Include if:\")\n"
     "      --header TEXT\n"
-    "  qex_mkdata dump FILE\n";
+    "  qex_mkdata dump FILE\n"
+    "      every field, then the verdict of the system's reader (status 1 when it refuses)\n";
 
 [[noreturn]] void fail(const std::string& message) {
   throw std::runtime_error(message);
@@ -403,7 +405,13 @@ int make_condition(int argc, char** argv) {
 
 int dump(int argc, char** argv) {
   if (argc != 3) fail("dump needs FILE");
-  return dump_package_bytes(read_whole_file(argv[2]), std::cout);
+  const std::vector<uint8_t> bytes = read_whole_file(argv[2]);
+  // Every field is listed, even of a damaged file; then what the system's
+  // own reader makes of it.
+  const int listed = dump_package_bytes(bytes, std::cout);
+  const PackageVerdict verdict = check_with_system_reader(argv[2], bytes);
+  write_verdict(verdict, std::cout);
+  return verdict.accepted ? listed : 1;
 }
 
 }  // namespace
