@@ -17,6 +17,8 @@
 #include "modules/reliability/reliability_panel.h"
 #include "modules/reliability/reliability_spec.h"
 #include "services/case_weight.h"
+#include "services/file_units.h"
+#include "services/output_channel.h"
 #include "tests/reliability/module_fixture.h"
 #include "tests/support/reference_path.h"
 
@@ -134,6 +136,28 @@ TEST_F(ItemAnalysisTest, ASubsetReusesTheLastPass) {
   EXPECT_NEAR(ScaleStatistics.scale_sum, 20 * r.scale_mean, 1e-10);
   EXPECT_NEAR(ReliabilityArrays.means[2], r.mean.at(3), 1e-12);
   EXPECT_NEAR(ReliabilityArrays.matrix[static_cast<size_t>(packed_position(3, 2))], r.cor.at({4, 3}), 1e-12);
+}
+
+// With output to a disk file and a report style above 1 the case counts are
+// printed, each number 8 columns wide with its text from column 10.
+TEST_F(ItemAnalysisTest, TheCaseCountsArePrinted) {
+  choose_items("1-5");
+  Session.output_mode = 2;
+  Session.report_style = 2;
+  PrintLayout.output_unit = UNIT_OUTPUT_FILE;
+  create_unit_file(UNIT_OUTPUT_FILE, "report.txt");
+  ASSERT_GT(FileUnits.handle(UNIT_OUTPUT_FILE), 0);
+  WeightSpec.on = 1;
+  WeightSpec.variable = 6;
+  keys("\r");
+  EXPECT_EQ(run_item_analysis(), 0);
+  close_unit(UNIT_OUTPUT_FILE);
+  const std::string text = read_file("report.txt");
+  EXPECT_NE(text.find("      24 cases in data file"), std::string::npos) << text;
+  EXPECT_NE(text.find("      27 valid cases accepted       (before weighting: 20"), std::string::npos)
+      << text;
+  WeightSpec.on = 0;
+  Session.output_mode = 1;
 }
 
 TEST_F(ItemAnalysisTest, ListSubsetTest) {
