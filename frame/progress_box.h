@@ -18,7 +18,8 @@ struct ProgressStateRecord {
   float sum = 0.0f;        // running sum of steps
   int16_t half_cells = 0;  // the next half cell to draw, at most 100
   int16_t row = 0;         // the bar's row
-  int16_t column = PROGRESS_BAR_COLUMN;  // the bar's first column
+  // The bar's first column.
+  int16_t column = PROGRESS_BAR_COLUMN;
 };
 extern ProgressStateRecord ProgressState;
 

@@ -76,8 +76,8 @@ int16_t show_sheet(int16_t leading, int16_t second, int16_t rows, int16_t column
   return show_results_sheet(g_sheet.values, g_sheet.texts, g_sheet.formats, g_sheet.headings1,
                             g_sheet.headings2, g_sheet.labels, g_sheet.titles, leading, second, rows, columns,
                             16, columns_wanted, 10, 10, width, 1, Session.output_mode, NAME_LENGTH,
-                            NUMBER_WIDTH, NAME_LENGTH, options, 0, nullptr, nullptr, nullptr,
-                            key, row, column);
+                            NUMBER_WIDTH, NAME_LENGTH, options, 0, nullptr, nullptr, nullptr, key, row,
+                            column);
 }
 
 float cell_value(bool covariances, int i, int j) {
