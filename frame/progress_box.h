@@ -24,8 +24,9 @@ struct ProgressStateRecord {
 extern ProgressStateRecord ProgressState;
 
 // The box stands on the panel cursor row (row 15 when that lies outside 3 to
-// 20), its left frame on the session's progress column; break keys come back as keys while it is open.  A total of 0 or less
-// has nothing to count: the box closes at once.
+// 20), its left frame on the session's progress column; break keys come back
+// as keys while it is open.  A total of 0 or less has nothing to count: the
+// box closes at once.
 void open_progress_box(int32_t total);
 // The box for the cases of the open data file.
 void open_progress_for_cases();
