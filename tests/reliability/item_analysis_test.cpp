@@ -29,7 +29,7 @@ namespace {
 struct ScaleReference {
   int n = 0;
   std::map<int, double> mean, sd;
-  std::map<std::pair<int, int>, double> cor;
+  std::map<std::pair<int, int>, double> cor, cov;
   double scale_mean = 0, scale_variance = 0, scale_sd = 0;
 };
 
@@ -56,11 +56,11 @@ ScaleReference read_reference(const std::string& run) {
       double v = 0;
       s >> i >> v;
       (word == "mean" ? r.mean : r.sd)[i] = v;
-    } else if (word == "cor") {
+    } else if (word == "cor" || word == "cov") {
       int i = 0, j = 0;
       double v = 0;
       s >> i >> j >> v;
-      r.cor[{i, j}] = v;
+      (word == "cor" ? r.cor : r.cov)[{i, j}] = v;
     } else if (word == "scale") {
       s >> r.scale_mean >> r.scale_variance >> r.scale_sd;
     } else if (word == "end") {
@@ -84,6 +84,8 @@ class ItemAnalysisTest : public test::ReliabilityModuleTest {
       EXPECT_NEAR(ReliabilityArrays.means[static_cast<size_t>(i)], r.mean.at(i), 1e-12) << i;
       EXPECT_NEAR(ReliabilityArrays.deviations[static_cast<size_t>(i)], r.sd.at(i), 1e-12) << i;
       EXPECT_EQ(ReliabilityArrays.matrix[static_cast<size_t>(packed_position(i, i))], 1.0);
+      for (int j = 1; j <= i; ++j)
+        EXPECT_NEAR(item_covariance(i, j), r.cov.at({i, j}), 1e-12) << i << "," << j;
       for (int j = 1; j < i; ++j)
         EXPECT_NEAR(ReliabilityArrays.matrix[static_cast<size_t>(packed_position(i, j))], r.cor.at({i, j}),
                     1e-12)
@@ -158,6 +160,16 @@ TEST_F(ItemAnalysisTest, TheCaseCountsArePrinted) {
       << text;
   WeightSpec.on = 0;
   Session.output_mode = 1;
+}
+
+// The tetrachoric kinds are not in this program yet: message 9, and the
+// panel comes back.
+TEST_F(ItemAnalysisTest, TetrachoricKindsAreNotAvailable) {
+  choose_items("1-5");
+  ReliabilitySpec.correlation_kind = CORR_TETRACHORIC_COSPI;
+  keys(" ");
+  EXPECT_EQ(run_item_analysis(), 1);
+  EXPECT_TRUE(shown("This option not available now"));
 }
 
 TEST_F(ItemAnalysisTest, ListSubsetTest) {
