@@ -65,7 +65,9 @@ void BM_SideBySideJoining(benchmark::State& state) {
     close_unit(UNIT_DATA);
     state.ResumeTiming();
   }
+  // The same counters in both benchmarks (the CSV report wants them).
   state.counters["objects"] = ClusterSpec.object_count;
+  state.counters["iterations"] = 0;
   state.counters["paged"] = paged ? 1 : 0;
 }
 BENCHMARK(BM_SideBySideJoining)->Unit(benchmark::kMillisecond);
@@ -96,6 +98,7 @@ void BM_SideBySideKMeans(benchmark::State& state) {
     close_unit(UNIT_DATA);
     state.ResumeTiming();
   }
+  state.counters["objects"] = KMeansSolution.objects;
   state.counters["iterations"] = KMeansSolution.iterations;
   state.counters["paged"] = paged ? 1 : 0;
 }
