@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "frame/key_reader.h"
@@ -272,16 +273,27 @@ void update_row_minima() {
   find_row_minimum(d, a);
   for (int32_t k = 1; k < b; ++k) {
     if (k == a || RowMinima.active[static_cast<size_t>(k)] == 0) continue;
-    const int32_t column = RowMinima.column[static_cast<size_t>(k)];
+    float& least = RowMinima.distance[static_cast<size_t>(k)];
+    int32_t& column = RowMinima.column[static_cast<size_t>(k)];
+    if (k > a) {
+      // Column B is gone from this row, column A lies before it.
+      if (column == b) find_row_minimum(d, k);
+      continue;
+    }
+    const float v = d.get(k, a);
     if (column == a || column == b) {
-      find_row_minimum(d, k);
-    } else if (k < a) {
-      const float v = d.get(k, a);
-      const float least = RowMinima.distance[static_cast<size_t>(k)];
-      if (least > v || (least == v && a < column)) {
-        RowMinima.distance[static_cast<size_t>(k)] = v;
-        RowMinima.column[static_cast<size_t>(k)] = a;
+      // Every column before the old minimum's lies above it, every other one
+      // at or above it: a new distance to A at or below it is the minimum, at
+      // A.  One above it (or no number) leaves the row to be searched again.
+      if (v <= least) {
+        least = v;
+        column = a;
+      } else {
+        find_row_minimum(d, k);
       }
+    } else if (least > v || (least == v && a < column)) {
+      least = v;
+      column = a;
     }
   }
 }
@@ -301,14 +313,25 @@ int merge_tree_order() {
   // The sequence grows by one: the height between A's block and B's block.
   if (end + 1 > TREE_SEQUENCE_SLOTS) return 1;
 
-  for (int32_t s = 1; s <= k; ++s) WA_TREE_SCRATCH.set(s, WA_TREE_SEQUENCE.get(s));
   // A height of 0 or less could not be told from the end mark or an object.
   const float height = JoiningStep.minimum > 0.0f ? JoiningStep.minimum : JOINING_ZERO_DISTANCE;
+  // The moves below go to separate stretches of the scratch column: each is
+  // one block copy.
+  uint8_t* base = work_array_bytes();
+  assert(base != nullptr);
+  uint8_t* sequence = base + WA_TREE_SEQUENCE.offset;
+  uint8_t* scratch = base + WA_TREE_SCRATCH.offset;
+  const auto copy = [](uint8_t* to, int32_t to_slot, const uint8_t* from, int32_t from_slot, int32_t slots) {
+    if (slots > 0)
+      std::memcpy(to + static_cast<size_t>(to_slot - 1) * 4, from + static_cast<size_t>(from_slot - 1) * 4,
+                  static_cast<size_t>(slots) * 4);
+  };
+  copy(scratch, 1, sequence, 1, k);
   WA_TREE_SCRATCH.set(k + 1, -height);
-  for (int32_t s = k + 1; s < kb; ++s) WA_TREE_SCRATCH.set(s + 2 * nb, WA_TREE_SEQUENCE.get(s));
-  for (int32_t t = 0; t < b_items; ++t) WA_TREE_SCRATCH.set(k + 2 + t, WA_TREE_SEQUENCE.get(kb + t));
-  for (int32_t s = kb + b_items; s < end; ++s) WA_TREE_SCRATCH.set(s + 1, WA_TREE_SEQUENCE.get(s));
-  for (int32_t s = 1; s <= end; ++s) WA_TREE_SEQUENCE.set(s, WA_TREE_SCRATCH.get(s));
+  copy(scratch, k + 1 + 2 * nb, sequence, k + 1, kb - k - 1);
+  copy(scratch, k + 2, sequence, kb, b_items);
+  copy(scratch, kb + 2 * nb, sequence, kb + b_items, end - kb - b_items);
+  copy(sequence, 1, scratch, 1, end);
   WA_TREE_SEQUENCE.set(end + 1, 0.0f);
   WA_TREE_SCRATCH.set(end + 1, 0.0f);
   return 0;
