@@ -69,14 +69,16 @@ make_csv 2000 300 54321 "$work/kmeans.csv"
 "$mkdata" raw --header "Side-by-side joining data" "$work/joining.csv" "$work/joining.qex" > /dev/null
 "$mkdata" raw --header "Side-by-side k-means data" "$work/kmeans.csv" "$work/kmeans.qex" > /dev/null
 
-# Ours: milliseconds per analysis and the k-means iterations.
+# Ours: milliseconds per analysis (the median of repeated timings, as for R)
+# and the k-means iterations.
 ours=$(QEX_BENCH_JOINING_FILE="$work/joining.qex" QEX_BENCH_KMEANS_FILE="$work/kmeans.qex" \
-  "$bench" --benchmark_format=csv --benchmark_min_time=2 2> /dev/null)
+  "$bench" --benchmark_format=csv --benchmark_min_time=0.3 --benchmark_repetitions=7 \
+  --benchmark_report_aggregates_only=true 2> /dev/null)
 field() { # benchmark name, column (1-based) of its CSV line
   printf '%s\n' "$ours" | awk -F, -v name="\"$1\"" -v col="$2" '$1 == name { print $col }'
 }
-joining_ms=$(field BM_SideBySideJoining 3)
-kmeans_ms=$(field BM_SideBySideKMeans 3)
+joining_ms=$(field BM_SideBySideJoining_median 3)
+kmeans_ms=$(field BM_SideBySideKMeans_median 3)
 if [[ -z $joining_ms || -z $kmeans_ms ]]; then
   echo "side_by_side: $bench gave no timings:" >&2
   printf '%s\n' "$ours" >&2
@@ -85,7 +87,7 @@ fi
 # The counters follow the standard columns; find the iterations by header.
 iterations=$(printf '%s\n' "$ours" | awk -F, '
   $1 == "name" { for (c = 1; c <= NF; ++c) if ($c == "\"iterations\"" || $c == "iterations") col = c }
-  $1 == "\"BM_SideBySideKMeans\"" && col { print $col }')
+  $1 == "\"BM_SideBySideKMeans_median\"" && col { print $col }')
 
 printf 'machine: %s cores\n' "$(nproc)"
 if ! command -v Rscript > /dev/null; then
@@ -97,24 +99,25 @@ fi
 
 r=$(Rscript --vanilla - "$work/joining.csv" "$work/kmeans.csv" << 'EOF'
 args <- commandArgs(trailingOnly = TRUE)
-# The median of repeated timings, in milliseconds.
-time_ms <- function(f, times) {
-  t <- numeric(times)
-  for (r in seq_len(times)) {
+# Milliseconds per call: the median over `samples` timings of `each` calls
+# (R's clock counts milliseconds only).
+time_ms <- function(f, samples, each) {
+  t <- numeric(samples)
+  for (r in seq_len(samples)) {
     start <- proc.time()[["elapsed"]]
-    f()
-    t[r] <- proc.time()[["elapsed"]] - start
+    for (e in seq_len(each)) f()
+    t[r] <- (proc.time()[["elapsed"]] - start) / each
   }
   median(t) * 1000
 }
 x <- as.matrix(read.csv(args[1]))
-joining <- time_ms(function() hclust(dist(x), "single"), 50)
+joining <- time_ms(function() hclust(dist(x), "single"), 7, 50)
 y <- as.matrix(read.csv(args[2]))
 k <- 10
 keys <- sqrt(rowMeans(sweep(y, 2, colMeans(y))^2))
 starts <- y[order(keys)[(0:(k - 1)) * (nrow(y) %/% k) + 1], ]
 fit <- kmeans(y, starts, iter.max = 50, algorithm = "Hartigan-Wong")
-kmeans_ms <- time_ms(function() kmeans(y, starts, iter.max = 50, algorithm = "Hartigan-Wong"), 5)
+kmeans_ms <- time_ms(function() kmeans(y, starts, iter.max = 50, algorithm = "Hartigan-Wong"), 5, 1)
 cat(joining, kmeans_ms, fit$iter, "\n")
 EOF
 )

@@ -70,12 +70,23 @@ RowMinimaRecord RowMinima;
 void find_row_minimum(const DistanceMatrix& d, int32_t i) {
   float least = JoiningStep.start_value;
   int32_t column = 0;
-  for (int32_t j = i + 1; j <= d.n; ++j) {
-    if (RowMinima.active[static_cast<size_t>(j)] == 0) continue;
-    const float v = d.get(i, j);
-    if (least > v) {
-      least = v;
-      column = j;
+  if (d.run != nullptr) {
+    const uint8_t* row = d.run + static_cast<size_t>(i - 1) * static_cast<size_t>(d.n) * 4;
+    for (int32_t j = i + 1; j <= d.n; ++j) {
+      const float v = run_element(row, j);
+      if (RowMinima.active[static_cast<size_t>(j)] != 0 && least > v) {
+        least = v;
+        column = j;
+      }
+    }
+  } else {
+    for (int32_t j = i + 1; j <= d.n; ++j) {
+      if (RowMinima.active[static_cast<size_t>(j)] == 0) continue;
+      const float v = d.get(i, j);
+      if (least > v) {
+        least = v;
+        column = j;
+      }
     }
   }
   RowMinima.distance[static_cast<size_t>(i)] = least;
@@ -106,8 +117,12 @@ void set_member(int32_t p, int32_t e, int16_t value) {
 // The slot (from `from` on) whose item is `item`, or 0 when the sequence ends
 // or its slots run out first.
 int32_t find_item(float item, int32_t from) {
+  const uint8_t* base = work_array_bytes();
+  if (base == nullptr) return 0;
+  const uint8_t* sequence = base + WA_TREE_SEQUENCE.offset;
   for (int32_t s = from; s <= TREE_SEQUENCE_SLOTS; ++s) {
-    const float v = WA_TREE_SEQUENCE.get(s);
+    float v;
+    std::memcpy(&v, sequence + static_cast<size_t>(s - 1) * 4, 4);
     if (v == item) return s;
     if (v == 0.0f) return 0;
   }
@@ -150,7 +165,10 @@ int16_t step_member_element(int32_t s, int32_t e) {
   return get_short_element(WA_STEP_MEMBERS, s, e, objects(), step_member_array());
 }
 
-float lance_williams_distance(int16_t rule, int32_t na, int32_t nb, int32_t nk, float dka, float dkb,
+namespace {
+
+// The Lance-Williams value, inlined into the update loop.
+inline float linkage_distance(int16_t rule, int32_t na, int32_t nb, int32_t nk, float dka, float dkb,
                               float dab) {
   const int32_t nab = na + nb;
   float alpha_a = 0.5f;
@@ -185,6 +203,13 @@ float lance_williams_distance(int16_t rule, int32_t na, int32_t nb, int32_t nk, 
       break;
   }
   return alpha_a * dka + alpha_b * dkb + beta * dab + gamma * std::fabs(dka - dkb);
+}
+
+}  // namespace
+
+float lance_williams_distance(int16_t rule, int32_t na, int32_t nb, int32_t nk, float dka, float dkb,
+                              float dab) {
+  return linkage_distance(rule, na, nb, nk, dka, dkb, dab);
 }
 
 void init_amalgamation() {
@@ -380,6 +405,27 @@ void update_linkage_distances() {
   const int32_t nb = WA_CLUSTER_SIZES.get(SIZE_SLOT_B);
   const DistanceMatrix d;
   const float dab = d.get(a, b);
+  if (d.run != nullptr) {
+    // The same updates on the matrix in memory: column A above row A, then
+    // row A itself.
+    const auto at = [&d](int32_t i, int32_t j) {
+      return d.run + (static_cast<size_t>(i - 1) * static_cast<size_t>(d.n) + static_cast<size_t>(j - 1)) * 4;
+    };
+    const int16_t rule = JoiningStep.rule;
+    for (int32_t k = 1; k <= n; ++k) {
+      if (k == a || k == b) continue;
+      const int32_t nk = WA_CLUSTER_SIZES.get(k);
+      if (nk <= 0) continue;
+      uint8_t* ka = k < a ? at(k, a) : at(a, k);
+      const uint8_t* kb = k < b ? at(k, b) : at(b, k);
+      float dka, dkb;
+      std::memcpy(&dka, ka, 4);
+      std::memcpy(&dkb, kb, 4);
+      const float v = linkage_distance(rule, na, nb, nk, dka, dkb, dab);
+      std::memcpy(ka, &v, 4);
+    }
+    return;
+  }
   for (int32_t k = 1; k <= n; ++k) {
     if (k == a || k == b) continue;
     const int32_t nk = WA_CLUSTER_SIZES.get(k);
