@@ -59,10 +59,7 @@ void BM_SideBySideJoining(benchmark::State& state) {
     }
     state.PauseTiming();
     benchmark::DoNotOptimize(WA_SCHEDULE.get(1));
-    paged = array_store_state().unit != 0;
-    program.backend->script.clear();
-    free_scratch_store();
-    close_unit(UNIT_DATA);
+    paged = end_analysis(program);
     state.ResumeTiming();
   }
   // The same counters in both benchmarks (the CSV report wants them).
@@ -92,10 +89,7 @@ void BM_SideBySideKMeans(benchmark::State& state) {
     }
     state.PauseTiming();
     benchmark::DoNotOptimize(KMeansSolution.wss[0]);
-    paged = array_store_state().unit != 0;
-    program.backend->script.clear();
-    free_scratch_store();
-    close_unit(UNIT_DATA);
+    paged = end_analysis(program);
     state.ResumeTiming();
   }
   state.counters["objects"] = KMeansSolution.objects;
