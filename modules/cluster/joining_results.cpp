@@ -1,5 +1,6 @@
 #include "modules/cluster/joining_results.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,8 +80,16 @@ void make_distances_symmetric(int32_t n) {
   }
   // In the store the lower triangle goes through a packed list in another
   // array first: reading rows and writing columns of one array would move its
-  // window at almost every element.
+  // window at almost every element.  A store that holds the whole matrix in
+  // memory (the member lists are no longer needed) copies it in place.
   show_analysis_status(6, 72, " Preparing Results ", true);
+  if (uint8_t* matrix = real_elements_for_updating(WA_DISTANCES, 1, n * n, d); matrix != nullptr) {
+    for (int32_t i = 1; i <= n; ++i)
+      for (int32_t j = 1; j <= i; ++j)
+        std::memcpy(matrix + (static_cast<size_t>(j - 1) * n + i - 1) * 4,
+                    matrix + (static_cast<size_t>(i - 1) * n + j - 1) * 4, 4);
+    return;
+  }
   const int list = member_list_array();
   int32_t p = 0;
   for (int32_t i = 1; i <= n; ++i)
