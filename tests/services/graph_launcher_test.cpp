@@ -21,7 +21,9 @@
 #include "services/graph_programs.h"
 #include "services/graph_records.h"
 #include "tests/services/cgi_kit_double.h"
+#include "tests/services/test_graph.h"
 #include "tests/support/headless_fixture.h"
+#include "tests/support/saved_environment.h"
 
 namespace qex {
 namespace {
@@ -32,11 +34,6 @@ class GraphLauncherTest : public test::HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    for (const char* n : {"QEX_LIBEXEC", "PATH", "FAKE_GRAPH_LOG", "FAKE_GRAPH_PLAN", "FAKE_GRAPH_COPY", "CGIPATH",
-                          "QXG_TEST", "BADNAME"}) {
-      const char* v = std::getenv(n);
-      saved_.emplace_back(n, v != nullptr, v != nullptr ? v : "");
-    }
     ASSERT_EQ(mkdir(path("lib").c_str(), 0755), 0);
     for (const char* p : PROGRAMS) install(p);
     setenv("QEX_LIBEXEC", path("lib").c_str(), 1);
@@ -54,12 +51,6 @@ class GraphLauncherTest : public test::HeadlessTest {
   }
   void TearDown() override {
     set_cgi_kit(nullptr);
-    for (const auto& [n, had, v] : saved_) {
-      if (had)
-        setenv(n.c_str(), v.c_str(), 1);
-      else
-        unsetenv(n.c_str());
-    }
     HeadlessTest::TearDown();
   }
   void install(const std::string& name) {
@@ -81,17 +72,8 @@ class GraphLauncherTest : public test::HeadlessTest {
   }
   // A graph of one series of three points, as a builder leaves it.
   void make_graph() {
-    ASSERT_TRUE(init_graph_records());
-    clear_graph_state();
-    state_ = graph_viewer_state();
-    state_.set_series_count(10);
-    state_.set_state(GRAPH_STATE_PREPARED);
-    for (int k = 1; k <= GRAPH_SERIES_COUNT; ++k) init_graph_series(k);
-    std::array<uint8_t, 186> titles;
-    titles.fill(' ');
-    const std::string t = "Means of the clusters";
-    std::copy(t.begin(), t.end(), titles.begin());
-    init_graph_description(titles, "mean", 4, "variable", 8);
+    state_ = test::make_test_graph("Means of the clusters", "mean", "variable");
+    ASSERT_NE(state_.bytes(), nullptr);
     for (int i = 1; i <= 3; ++i) graph_point_block(1).set_point(i, float(i), float(i * i));
     graph_series(1).set_points_in_use(3);
   }
@@ -104,7 +86,8 @@ class GraphLauncherTest : public test::HeadlessTest {
   test::CgiKitDouble kit_;
   GraphViewerState state_;
   std::vector<std::string> messages_;
-  std::vector<std::tuple<std::string, bool, std::string>> saved_;
+  test::SavedEnvironment env_{"QEX_LIBEXEC", "PATH", "FAKE_GRAPH_LOG", "FAKE_GRAPH_PLAN", "FAKE_GRAPH_COPY",
+                              "CGIPATH", "QXG_TEST", "BADNAME"};
 };
 
 TEST_F(GraphLauncherTest, TheStateTableChoosesEachProgramUntilTheGraphIsFinished) {
@@ -210,6 +193,16 @@ TEST_F(GraphLauncherTest, AProgramThatCannotBeStartedShowsTheSpawnsError) {
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].substr(0, 42), " QEX:QUILLSCOPE ERROR: Not executable file");
   EXPECT_TRUE(programs_run().empty());
+}
+
+TEST_F(GraphLauncherTest, ARunLeftByAnExceptionGivesItsBlocksBack) {
+  uninstall("qxg_util");
+  const uint16_t free_before = dos_largest_free_paragraphs();
+  // The error message waits for a key that the script does not have.
+  EXPECT_THROW(launch_graph_viewer(state_), ScriptExhausted);
+  EXPECT_EQ(dos_largest_free_paragraphs(), free_before);
+  EXPECT_EQ(GraphLauncher.buffers, 0);
+  EXPECT_TRUE(GraphLauncher.own_blocks.empty());
 }
 
 TEST_F(GraphLauncherTest, ProgramsThatKeepHandingTheGraphOnAreStopped) {

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -67,6 +68,10 @@ bool write_metafile(const std::string& svg, std::string name) {
   std::string temp = name + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
+  // A metafile is an ordinary file of the user's (mkstemp makes it private).
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
   size_t done = 0;
   while (done < svg.size()) {
     const ssize_t n = ::write(fd, svg.data() + done, svg.size() - done);
@@ -78,9 +83,24 @@ bool write_metafile(const std::string& svg, std::string name) {
   return ok;
 }
 
+// The name the module chose (METAOUTPUT), else the first of meta0000.cgm to
+// meta9999.cgm that is free, so that a viewer started without one never
+// writes over an earlier graph.
 std::string metafile_name() {
-  const char* m = std::getenv("METAOUTPUT");
-  return m != nullptr ? m : "meta0000.cgm";
+  if (const char* m = std::getenv("METAOUTPUT"); m != nullptr) return m;
+  static std::string chosen;
+  if (!chosen.empty()) return chosen;
+  chosen = "meta0000.cgm";
+  for (int i = 0; i < 10000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "meta%04d.cgm", i);
+    struct stat st {};
+    if (::lstat(name, &st) != 0) {
+      chosen = name;
+      break;
+    }
+  }
+  return chosen;
 }
 
 class RawTerminal {
