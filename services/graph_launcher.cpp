@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "frame/child_programs.h"
 #include "frame/input_boxes.h"
@@ -91,7 +92,6 @@ bool is_own_block(uint32_t linear) {
 
 // The launcher's buffers for one run, with their start texts.
 bool open_run_buffers() {
-  if (GraphLauncher.buffers != 0) return true;
   uint16_t err = 0;
   const uint16_t seg = dos_allocate((BUFFERS_BYTES + PARAGRAPH_BYTES - 1) / PARAGRAPH_BYTES, err);
   if (seg == 0) return false;
@@ -239,9 +239,36 @@ std::vector<std::string> metafile_environment_strings() {
   return env;
 }
 
+namespace {
+
+// A run left by an exception (a key script that ran out, in the tests) gives
+// back what it holds, so that no block of it outlives the run.
+class GraphRunGuard {
+ public:
+  GraphRunGuard() : exceptions_(std::uncaught_exceptions()) {}
+  ~GraphRunGuard() {
+    if (std::uncaught_exceptions() == exceptions_) return;
+    uint16_t err = 0;
+    for (uint16_t seg : GraphLauncher.own_blocks) dos_free(seg, err);
+    GraphLauncher.own_blocks.clear();
+    GraphLauncher.driver_block = 0;
+    GraphLauncher.memory_given = false;
+    GraphLauncher.request.block = FarPtr();
+    close_run_buffers();
+  }
+  GraphRunGuard(const GraphRunGuard&) = delete;
+  GraphRunGuard& operator=(const GraphRunGuard&) = delete;
+
+ private:
+  int exceptions_;
+};
+
+}  // namespace
+
 int launch_graph_viewer(GraphViewerState state) {
   if (state.bytes() == nullptr) return 1;
   if (GraphLauncher.metafile_slot.empty()) reset_graph_launcher();
+  GraphRunGuard guard;
   switch (SystemOptions.memory_mode) {
     case MEMORY_MODE_AUTO:
       return check_free_memory(FULL_GRAPH_SYSTEM_MEMORY) ? init_graph_state(state) : run_simple_viewer(state);

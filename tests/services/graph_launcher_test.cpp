@@ -195,6 +195,16 @@ TEST_F(GraphLauncherTest, AProgramThatCannotBeStartedShowsTheSpawnsError) {
   EXPECT_TRUE(programs_run().empty());
 }
 
+TEST_F(GraphLauncherTest, ARunLeftByAnExceptionGivesItsBlocksBack) {
+  uninstall("qxg_util");
+  const uint16_t free_before = dos_largest_free_paragraphs();
+  // The error message waits for a key that the script does not have.
+  EXPECT_THROW(launch_graph_viewer(state_), ScriptExhausted);
+  EXPECT_EQ(dos_largest_free_paragraphs(), free_before);
+  EXPECT_EQ(GraphLauncher.buffers, 0);
+  EXPECT_TRUE(GraphLauncher.own_blocks.empty());
+}
+
 TEST_F(GraphLauncherTest, ProgramsThatKeepHandingTheGraphOnAreStopped) {
   std::string lines;
   for (int i = 0; i < GRAPH_PROGRAM_LIMIT; ++i) lines += i % 2 == 0 ? "qxg_util 1 0\n" : "qxg_see 3 0\n";

@@ -148,6 +148,8 @@ TEST_F(QxgDescriptionTest, ThePictureIsBrailleOrPlainAscii) {
   EXPECT_NE(all_ascii.find("Distances"), std::string::npos);
   EXPECT_NE(all_ascii.find('*'), std::string::npos);
   EXPECT_LE(ascii.size(), 25u);
+  // No line is wider than the terminal (a wider one would wrap and scroll the title away).
+  for (const auto& l : ascii) EXPECT_LE(l.size(), 80u) << l;
 }
 
 }  // namespace
