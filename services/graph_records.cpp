@@ -28,7 +28,8 @@ constexpr uint32_t REQUEST = CURRENT + CURRENT_SERIES_RECORD_BYTES;
 constexpr uint32_t DEFAULTS = REQUEST + ((GRAPH_REQUEST_BYTES + 15) & ~15u);
 constexpr uint32_t QUICK_TITLE = DEFAULTS + 16;
 constexpr uint32_t COLOURS = QUICK_TITLE + 16;
-constexpr uint32_t TOTAL = COLOURS + 16;
+constexpr uint32_t POINT_AREA = COLOURS + 16;
+constexpr uint32_t TOTAL = POINT_AREA + GRAPH_POINT_AREA_BYTES;
 static_assert(TOTAL % 16 == 0);
 }  // namespace block
 
@@ -315,6 +316,10 @@ GraphDefaultsRecord graph_defaults() {
 
 void set_graph_data_area(uint32_t linear) {
   g_data_area = linear;
+}
+
+uint32_t graph_point_area() {
+  return init_graph_records() ? g_linear + block::POINT_AREA : 0;
 }
 
 uint32_t graph_data_area() {
