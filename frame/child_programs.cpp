@@ -174,8 +174,12 @@ int get_viewer_mode() {
   return VIEWER_MODE_SCREEN;
 }
 
-ChildRun start_child_program(std::string_view name, std::span<const std::string> arguments,
-                             std::span<const std::string> extra_environment) {
+namespace {
+
+// The start itself; `forced` is the spawn a caller always wants, NONE to let
+// the memory mode choose.
+ChildRun start_with_spawn(std::string_view name, std::span<const std::string> arguments,
+                          std::span<const std::string> extra_environment, SpawnKind forced) {
   ChildRun run;
   ChildProgramState.last_spawn = SpawnKind::NONE;
   std::string full_name;
@@ -186,16 +190,18 @@ ChildRun start_child_program(std::string_view name, std::span<const std::string>
     return run;
   }
   run.found = true;
-  SpawnKind kind = SpawnKind::NONE;
-  switch (SystemOptions.memory_mode) {
-    case MEMORY_MODE_AUTO:
-      kind = check_free_memory(CHILD_FREE_MEMORY_THRESHOLD) ? SpawnKind::PLAIN : SpawnKind::SWAPPING;
-      break;
-    case MEMORY_MODE_LOW: kind = SpawnKind::SWAPPING; break;
-    case MEMORY_MODE_HIGH: kind = SpawnKind::PLAIN; break;
-    default:
-      run.result = -1;
-      return run;
+  SpawnKind kind = forced;
+  if (kind == SpawnKind::NONE) {
+    switch (SystemOptions.memory_mode) {
+      case MEMORY_MODE_AUTO:
+        kind = check_free_memory(CHILD_FREE_MEMORY_THRESHOLD) ? SpawnKind::PLAIN : SpawnKind::SWAPPING;
+        break;
+      case MEMORY_MODE_LOW: kind = SpawnKind::SWAPPING; break;
+      case MEMORY_MODE_HIGH: kind = SpawnKind::PLAIN; break;
+      default:
+        run.result = -1;
+        return run;
+    }
   }
   if (kind == SpawnKind::SWAPPING) set_swap_path();
   ChildProgramState.last_spawn = kind;
@@ -209,6 +215,17 @@ ChildRun start_child_program(std::string_view name, std::span<const std::string>
   run.spawn_error = spawn_error;
   ChildProgramState.last_spawn_error = spawn_error;
   return run;
+}
+
+}  // namespace
+
+ChildRun start_child_program(std::string_view name, std::span<const std::string> arguments,
+                             std::span<const std::string> extra_environment) {
+  return start_with_spawn(name, arguments, extra_environment, SpawnKind::NONE);
+}
+
+ChildRun start_swapped_child_program(std::string_view name, std::span<const std::string> arguments) {
+  return start_with_spawn(name, arguments, {}, SpawnKind::SWAPPING);
 }
 
 int run_child_program(std::string_view name, std::string_view argument) {
@@ -258,11 +275,7 @@ int run_file_viewer(std::string_view file_name) {
 
 int run_graph_viewer() {
   const std::string marker(GRAPH_VIEWER_MARKER);
-  // The viewer always goes out with the swapping spawn.
-  const int16_t mode = SystemOptions.memory_mode;
-  SystemOptions.memory_mode = MEMORY_MODE_LOW;
-  const ChildRun run = start_child_program(GRAPH_VIEWER_PROGRAM, std::span<const std::string>(&marker, 1));
-  SystemOptions.memory_mode = mode;
+  const ChildRun run = start_swapped_child_program(GRAPH_VIEWER_PROGRAM, std::span<const std::string>(&marker, 1));
   if (!run.found) show_viewer_error("qscope.exe not found");
   return run.result;
 }

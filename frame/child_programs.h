@@ -52,6 +52,9 @@ struct ChildRun {
 // (result -1).  A program not found gives result 1 and found false.
 ChildRun start_child_program(std::string_view name, std::span<const std::string> arguments,
                              std::span<const std::string> extra_environment = {});
+// The same with the swapping spawn whatever the memory mode (the viewers that
+// are documented to go out that way).
+ChildRun start_swapped_child_program(std::string_view name, std::span<const std::string> arguments);
 // The child's return code, 1 when the program is not found, -1 when it cannot
 // be started (or ended by a signal).
 int run_child_program(std::string_view name, std::string_view argument);

@@ -209,14 +209,14 @@ void GraphLegend::clear() const {
 }
 
 void SeriesHeader::set_name(uint32_t offset, std::string_view name) const {
-  const size_t n = std::min<size_t>(name.size(), GRAPH_NAME_LENGTH);
+  const size_t n = std::min<size_t>(name.size(), series_header::NAME_BYTES);
   std::memset(bytes_ + offset, ' ', series_header::NAME_BYTES);
   std::memcpy(bytes_ + offset, name.data(), n);
-  bytes_[offset + n] = 0;
+  if (n < series_header::NAME_BYTES) bytes_[offset + n] = 0;
 }
 
 std::string_view SeriesHeader::name(uint32_t offset) const {
-  return text_to_nul(bytes_ + offset, GRAPH_NAME_LENGTH);
+  return text_to_nul(bytes_ + offset, series_header::NAME_BYTES);
 }
 
 void SeriesPointBlock::reset(int16_t n) const {

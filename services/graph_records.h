@@ -280,6 +280,7 @@ class SeriesHeader : public ArenaRecord {
     set_byte(series_header::TEXT_LENGTH, 0);
   }
   // The two names: up to 8 characters, NUL, blanks; empty is NUL and 10 blanks.
+  // A legend name of the system's own may take the whole 11 bytes.
   void set_first_name(std::string_view name) const { set_name(series_header::FIRST_NAME, name); }
   void set_second_name(std::string_view name) const { set_name(series_header::SECOND_NAME, name); }
   void clear_names() const {

@@ -11,34 +11,15 @@
 #include "frame/key_reader.h"
 #include "frame/program_search.h"
 #include "frame/session.h"
+#include "frame/dos_primitives.h"
+#include "frame/screen_attributes.h"
+#include "frame/window_stack.h"
 #include "platform/dos_memory.h"
 #include "tests/support/headless_fixture.h"
+#include "tests/support/saved_environment.h"
 
 namespace qex {
 namespace {
-
-// Saves and restores the environment variables a test changes.
-class SavedEnv {
- public:
-  explicit SavedEnv(std::vector<std::string> names) : names_(std::move(names)) {
-    for (const std::string& n : names_) {
-      const char* v = std::getenv(n.c_str());
-      values_.emplace_back(v != nullptr, v != nullptr ? v : "");
-    }
-  }
-  ~SavedEnv() {
-    for (size_t i = 0; i < names_.size(); ++i) {
-      if (values_[i].first)
-        setenv(names_[i].c_str(), values_[i].second.c_str(), 1);
-      else
-        unsetenv(names_[i].c_str());
-    }
-  }
-
- private:
-  std::vector<std::string> names_;
-  std::vector<std::pair<bool, std::string>> values_;
-};
 
 class ChildProgramsTest : public test::HeadlessTest {
  protected:
@@ -50,12 +31,13 @@ class ChildProgramsTest : public test::HeadlessTest {
     ChildProgramState = ChildProgramStateRecord{};
   }
   // A shell script child at `where` (relative to the test directory).
+  void uninstall_viewer() { std::remove(path("lib/qscope").c_str()); }
   void put_script(const std::string& where, const std::string& body, mode_t mode = 0755) {
     write_file(where, "#!/bin/sh\n" + body + "\n");
     ASSERT_EQ(chmod(path(where).c_str(), mode), 0);
   }
 
-  SavedEnv env_{{"QEX_LIBEXEC", "PATH", "SHELL", "QEX", "QXG_TEST"}};
+  test::SavedEnvironment env_{"QEX_LIBEXEC", "PATH", "SHELL", "QEX", "QXG_TEST"};
 };
 
 TEST_F(ChildProgramsTest, ProgramsAreFoundInTheirOwnPlacesOnly) {
@@ -250,6 +232,24 @@ TEST_F(ChildProgramsTest, AMissingGraphViewerIsReported) {
   EXPECT_EQ(run_graph_viewer(), 1);
   EXPECT_EQ(shown.substr(0, 43), " QEX:QUILLSCOPE ERROR: qscope.exe not found");
   EXPECT_EQ(backend().beeps, 1);
+}
+
+TEST_F(ChildProgramsTest, TheGraphToolShowsItsBoxWhileTheViewerRunsAndPutsTheScreenBack) {
+  set_window_pool(alloc_dos_memory(WINDOW_POOL_SIZE / 16));
+  write_text_at(16, 1, 14, "the old screen");
+  put_script("lib/qscope", "printf '%s' \"$1\" > " + path("marker"));
+  call_graph_program();
+  EXPECT_EQ(read_file("marker"), std::string(GRAPH_VIEWER_MARKER));
+  EXPECT_EQ(text_at(16, 1, 14), "the old screen");
+  // The box is on the screen while the viewer runs: a missing viewer's
+  // message is shown over it.
+  uninstall_viewer();
+  std::string shown;
+  backend().on_key_wait = [&](const Console& c) { shown = screen_row_text(c, 16, 20, 22); };
+  script({'x'});
+  call_graph_program();
+  EXPECT_EQ(shown, "\u2502 Loading Quillscope \u2502");
+  EXPECT_EQ(text_at(16, 1, 14), "the old screen");
 }
 
 }  // namespace
