@@ -33,4 +33,12 @@ grep -qF "CLU/HELP:  Type page number" screen.txt || { echo "F9 F9 did not open 
 printf "$pick"'\000\103\000\103\033\033' > back.keys
 run back.keys
 cmp -s screen.txt picked.txt || { echo "Esc did not come back to the same panel:"; diff screen.txt picked.txt; fail=1; }
+# The space bar on a listed name shows it through the data viewer, which in
+# a headless run shows its first page and ends without taking the module's
+# keys: only the module runs out of them.
+printf '\000\073*.qex\000\073\000\115 \033\033' > view.keys
+run view.keys
+[ $rc = 3 ] || { echo "view: status $rc"; fail=1; }
+[ "$(grep -c 'key script ran out' err.txt)" = 1 ] || { echo "the viewer took the module's keys:"; cat err.txt; fail=1; }
+grep -qF "define INPUT FILE" screen.txt || { echo "not back on the panel"; cat screen.txt; fail=1; }
 exit $fail
