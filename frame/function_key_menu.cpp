@@ -263,8 +263,6 @@ void view_file(std::string_view name) {
     show_message_text(static_cast<int>(VIEWER_NOT_LOADED.size()), VIEWER_NOT_LOADED);
 }
 
-namespace {}  // namespace
-
 DosCommandRecord build_dos_command(std::span<const uint8_t> text, int text_end) {
   DosCommandRecord record{};
   const int n = std::clamp(text_end - 1, 0, std::min<int>(DOS_COMMAND_TEXT, static_cast<int>(text.size())));
