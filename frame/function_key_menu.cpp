@@ -19,6 +19,7 @@
 #include "frame/video.h"
 #include "frame/window_stack.h"
 #include "platform/cell_buffer.h"
+#include "platform/console.h"
 #include "services/analysis_helpers.h"
 #include "services/data_file_dialogs.h"
 #include "services/file_units.h"
@@ -262,8 +263,6 @@ void view_file(std::string_view name) {
     show_message_text(static_cast<int>(VIEWER_NOT_LOADED.size()), VIEWER_NOT_LOADED);
 }
 
-namespace {}  // namespace
-
 DosCommandRecord build_dos_command(std::span<const uint8_t> text, int text_end) {
   DosCommandRecord record{};
   const int n = std::clamp(text_end - 1, 0, std::min<int>(DOS_COMMAND_TEXT, static_cast<int>(text.size())));
@@ -297,6 +296,10 @@ void ask_dos_command(int16_t cursor, int16_t text_end, std::span<uint8_t> text) 
     const DosCommandRecord record = build_dos_command(field, text_end);
     run_dos_command(std::span<const uint8_t>(record.data(), record[0]));
     install_break_trap();
+    // The command's output stays on the terminal under the key prompt, as it
+    // stayed on the screen of DOS; then the whole screen is drawn again.
+    Console& c = console();
+    if (c.has_backend()) c.backend().keep_child_output(c);
     set_attr_normal();
     flush_key_input();
     set_attr_highlight();
@@ -305,6 +308,7 @@ void ask_dos_command(int16_t cursor, int16_t text_end, std::span<uint8_t> text) 
     wait_for_key();
     clear_to_bottom(1);
     park_cursor();
+    if (c.has_backend()) c.backend().repaint_all(c);
   }
   pop_screen_window();
 }

@@ -283,6 +283,9 @@ class TtyBackend final : public ConsoleBackend {
     notice_shown_ = false;
   }
 
+  void keep_child_output(Console& console) override { renderer_.adopt(console.cells, console.rows); }
+  void repaint_all(Console&) override { renderer_.invalidate(); }
+
   void shutdown() override {
     if (!g_active.load()) return;
     // A hidden cursor was parked off the screen: put the shell prompt on the
