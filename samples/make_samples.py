@@ -133,3 +133,19 @@ rows = [places]
 for i in range(10):
     rows.append([fmt(1.15 * math.dist(xy[i], xy[j]), 1) if i != j else "0" for j in range(i + 1)])
 write("places.csv", rows)
+
+# Scale: five Likert items (1-5) of one scale and a case weight, for the
+# reliability module; four cells are missing (code 9).  Its own seed, so the
+# files above stay as they were made.
+srng = random.Random(20261227)
+items = ["CALM", "FOCUS", "RESTED", "PATIENT", "CHEERFUL"]
+rows = [items + ["WEIGHT"]]
+missing = {(3, 1), (8, 4), (15, 0), (19, 2)}
+for i in range(24):
+    t = srng.gauss(0, 1)
+    case = []
+    for j in range(5):
+        v = min(5, max(1, round(3 + 1.1 * t + 0.8 * srng.gauss(0, 1))))
+        case.append(9 if (i, j) in missing else v)
+    rows.append(case + [srng.choice(["1", "1", "1", "2", "0.5", "2.5", "1.5"])])
+write("scale.csv", rows)

@@ -85,6 +85,9 @@ int put_print_double_fmt(double value, int width, int decimals, int16_t& length_
 void show_printing_note(int row, int column, int output_mode);
 // "p-p: " and p, "r-r: " and r of the power distance from the column.
 void show_power_parameters(int row, int column, int p, int r);
+// The date and the time in the title box of a start panel (row 2 from
+// column 58), as the printed page heading has them.
+void show_panel_clock();
 // "... " blinking, at the current position in the current colours.
 void show_busy_dots();
 

@@ -90,6 +90,19 @@ void abandon_unit(int unit) {
   h = -1;
 }
 
+bool finish_replacing_unit(int unit, bool complete) {
+  if (!complete) {
+    abandon_unit(unit);
+    DosError.code = 0;
+    return false;
+  }
+  DosError.code = 0;
+  close_unit(unit);
+  const bool named = DosError.code == 0;
+  DosError.code = 0;
+  return named;
+}
+
 void create_unit_file_nofollow(int unit, std::string_view name) {
   if (is_bad_unit(unit)) return;
   close_unit(unit);

@@ -48,6 +48,9 @@ void create_unit_file_replacing(int unit, std::string_view name);
 // Gives up such a file: the temporary goes, the old file stays.  Other units
 // are simply closed.
 void abandon_unit(int unit);
+// Ends such a file: when complete it is closed and takes its name (true when
+// that worked), else it is abandoned (false).  DosError is left clear.
+bool finish_replacing_unit(int unit, bool complete);
 void close_unit(int unit);
 int read_unit_block(int unit, std::span<uint8_t> buffer);
 int write_unit_block(int unit, std::span<const uint8_t> buffer);

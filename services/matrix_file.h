@@ -8,6 +8,7 @@
 // cross-product matrix the diagonal positions hold the standard deviations.
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "platform/bytes.h"
 #include "services/data_file.h"
@@ -48,5 +49,17 @@ inline int32_t symmetric_element_number(int32_t i, int32_t j) {
 inline int32_t matrix_element_position(const DataFileLayoutRecord& layout, int32_t i, int32_t j) {
   return layout.data_start + (packed_element_number(i, j) - 1) * layout.value_size;
 }
+
+// Creates a matrix file of 8-byte values on the unit under a temporary name
+// (see create_data_file), writing over an existing file of the name (the
+// caller's dialog has asked), and writes its header: the info record with the
+// matrix type, the 80-byte header text, the n names (8 characters each), the
+// default formats, the source variable and the mean of each row.  The caller
+// writes the packed triangle behind it and closes the unit, which gives the
+// file its name, or abandons it.  0 created (the unit at the data start); 1
+// not (reported).
+int create_matrix_file(int unit, std::string_view name, int16_t type, int32_t cases, std::span<const uint8_t> header,
+                       std::span<const uint8_t> names, std::span<const int16_t> sources,
+                       std::span<const double> means);
 
 }  // namespace qex

@@ -1,5 +1,6 @@
 // Status notes of the panels and the case-selection box of the start panel.
 #include <algorithm>
+#include <array>
 
 #include "frame/screen_attributes.h"
 #include "frame/session.h"
@@ -7,6 +8,7 @@
 #include "platform/cell_buffer.h"
 #include "services/analysis_helpers.h"
 #include "services/number_format.h"
+#include "services/output_channel.h"
 #include "services/selection_condition.h"
 
 namespace qex {
@@ -81,6 +83,14 @@ void draw_selection_box(uint8_t include, std::string_view text) {
 
 void show_selection_box() {
   draw_selection_box(SelectionCondition.include, SelectionCondition.text.view());
+}
+
+void show_panel_clock() {
+  std::array<uint8_t, 23> stamp{};
+  stamp.fill(' ');
+  make_date_time_text(std::span(stamp).first(8), std::span(stamp).subspan(14, 8));
+  set_attr_normal();
+  write_text_at(2, 58, 22, std::string_view(reinterpret_cast<const char*>(stamp.data()), 22));
 }
 
 }  // namespace qex

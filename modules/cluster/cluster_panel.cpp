@@ -223,15 +223,6 @@ void draw_fields() {
   draw_indicator();
 }
 
-// The date and time of the title box, as the printed page heading has them.
-void show_panel_clock() {
-  std::array<uint8_t, 23> stamp{};
-  stamp.fill(' ');
-  make_date_time_text(std::span(stamp).first(8), std::span(stamp).subspan(14, 8));
-  set_attr_normal();
-  write_text_at(2, 58, 22, std::string_view(reinterpret_cast<const char*>(stamp.data()), 22));
-}
-
 void draw_whole_panel() {
   g_panel_lost = false;
   reset_screen();

@@ -90,16 +90,9 @@ void show_ending(std::string_view text, const FixedText<40>& name) {
 bool write_matrix_file(const FixedText<40>& name, const FixedText<80>& header) {
   const int32_t n = JoiningResults.objects;
   const size_t count = static_cast<size_t>(n);
-  std::array<uint8_t, INFO_RECORD_SIZE> info{};
-  std::vector<uint8_t> formats(2 * count);
-  set_default_var_formats(n, formats, info);
-  set_i16(info.data(), INFO_MATRIX_TYPE, MATRIX_DISSIMILARITY);
-
-  std::array<uint8_t, HEADER_TEXT_SIZE> text{};
-  std::copy(header.chars.begin(), header.chars.end(), text.begin());
   std::vector<uint8_t> names(VARIABLE_NAME_SIZE * count);
-  std::vector<uint8_t> sources(2 * count);
-  std::vector<uint8_t> means(8 * count);
+  std::vector<int16_t> sources(count);
+  std::vector<double> means(count);
   // With cases joined there are more objects than listed variables: the
   // words past the list are 0.
   const int32_t listed = ClusterSpec.selected_variable_count;
@@ -107,27 +100,18 @@ bool write_matrix_file(const FixedText<40>& name, const FixedText<80>& header) {
     const size_t at = static_cast<size_t>(i - 1);
     const FixedText<8> object = saved_name(i);
     std::copy(object.chars.begin(), object.chars.end(), names.begin() + static_cast<std::ptrdiff_t>(8 * at));
-    set_i16(sources.data(), 2 * at, i <= listed ? WA_SELECTED_VARIABLES.get(i) : int16_t{0});
-    set_f64(means.data(), 8 * at, WA_OBJECT_MEANS.get(i));
+    sources[at] = i <= listed ? WA_SELECTED_VARIABLES.get(i) : int16_t{0};
+    means[at] = WA_OBJECT_MEANS.get(i);
   }
 
   // The names above read case names from the data file at its own value
   // size; only the matrix file is written with 8-byte values.
   DataFileLayout.value_size = 8;
 
-  HeaderRecordBuffers records{};
-  records[0] = info;
-  records[1] = text;
-  records[2] = names;
-  records[3] = formats;
-  records[4] = sources;
-  records[5] = means;
-  std::array<int16_t, MAX_HEADER_RECORDS> directory{};
-  int16_t record_count = 0;
-  int16_t status = OVERWRITE_EXISTING;
   set_text_pos(DIALOG_ROW, 1);
-  if (create_data_file(SAVE_UNIT, KIND_MATRIX, ClusterSpec.object_count, static_cast<int16_t>(n), name.view(),
-                       DESCRIPTION, 0, 8, record_count, directory, records, status) != 0)
+  if (create_matrix_file(SAVE_UNIT, name.view(), MATRIX_DISSIMILARITY, ClusterSpec.object_count,
+                         std::span(reinterpret_cast<const uint8_t*>(header.chars.data()), header.chars.size()),
+                         names, sources, means) != 0)
     return false;
 
   FileUnits.byte_count = 8;
@@ -173,15 +157,8 @@ int save_distance_matrix() {
   const int16_t value_size = DataFileLayout.value_size;
   bool saved = write_matrix_file(r.save_name, r.save_header);
   if (progress_box_open()) close_progress_box();
-  if (saved) {
-    // Only now does the file take its name.
-    DosError.code = 0;
-    close_unit(SAVE_UNIT);
-    saved = DosError.code == 0;
-    DosError.code = 0;
-  } else {
-    abandon_unit(SAVE_UNIT);
-  }
+  // Only a complete file takes its name.
+  saved = finish_replacing_unit(SAVE_UNIT, saved);
   if (saved && r.report != 0 && Session.report_style > 1 && is_output_open())
     report_saved_file(DESCRIPTION, static_cast<int16_t>(DESCRIPTION.size()), r.save_name.view(),
                       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(r.save_header.data()),

@@ -18,6 +18,7 @@
 namespace qex {
 
 ScaleStatisticsRecord ScaleStatistics;
+ItemTotalArraysRecord ItemTotalArrays;
 
 namespace {
 
@@ -113,12 +114,56 @@ int take_substitutes(ItemPass& pass, std::vector<double>& substitutes) {
   return 0;
 }
 
-void clear_items(ItemPass& pass) {
+// After the cases: without a valid one status 3 and false; else the scale's
+// moments are completed.
+bool complete_valid_pass(double n) {
+  if (n == 0.0) {
+    Session.analysis_status = ITEM_STATUS_NO_VALID_CASE;
+    return false;
+  }
+  complete_scale_moments(n);
+  return true;
+}
+
+// The start of a main pass: with mean substitution the means pass first,
+// then the counts, the statistics and the item arrays from 0.  0 go on, else
+// the means pass's result.
+int begin_main_pass(ItemPass& pass, std::vector<double>& substitutes) {
+  if (const int means = take_substitutes(pass, substitutes); means != 0) return means;
+  start_counts(pass);
+  start_scale_statistics();
+  Session.analysis_status = ITEM_STATUS_DONE;
   std::fill(pass.means.begin(), pass.means.end(), 0.0);
   std::fill(pass.deviations.begin(), pass.deviations.end(), 0.0);
+  return 0;
 }
 
 }  // namespace
+
+ItemPass reliability_item_pass() {
+  const size_t m = static_cast<size_t>(std::clamp<int16_t>(ReliabilitySpec.item_count, 0, MAX_ITEMS));
+  const size_t cells = std::min(m * (m + 1) / 2, static_cast<size_t>(MAX_PACKED_CELLS));
+  ReliabilityArraysRecord& a = ReliabilityArrays;
+  ItemTotalArraysRecord& t = ItemTotalArrays;
+  ItemPass pass;
+  pass.items = std::span(a.items).subspan(1, m);
+  pass.missing_codes = std::span(a.missing).subspan(1, m);
+  pass.missing_data = ReliabilitySpec.missing_data;
+  if (ReliabilityOptions.split_half == OPTION_YES) {
+    const size_t h1 = static_cast<size_t>(std::clamp<int16_t>(HalfListsAndCodes.first_half_count, 0, MAX_ITEMS));
+    const size_t h2 = static_cast<size_t>(std::clamp<int16_t>(HalfListsAndCodes.second_half_count, 0, MAX_ITEMS));
+    pass.half1 = std::span(a.half1).subspan(1, h1);
+    pass.half2 = std::span(a.half2).subspan(1, h2);
+    pass.half1_positions = std::span(t.half1_positions).subspan(1, h1);
+    pass.half2_positions = std::span(t.half2_positions).subspan(1, h2);
+  }
+  pass.means = std::span(a.means).subspan(1, m);
+  pass.deviations = std::span(a.deviations).subspan(1, m);
+  pass.matrix = std::span(a.matrix).subspan(1, cells);
+  pass.rest_deviations = std::span(t.rest_deviations).subspan(1, m);
+  pass.rest_correlations = std::span(t.rest_correlations).subspan(1, m);
+  return pass;
+}
 
 int run_item_cases(ItemPass& pass, std::span<const double> substitutes,
                    const std::function<void(std::span<const double> x, double n)>& valid) {
@@ -210,12 +255,7 @@ int compute_pearson_correlations(ItemPass& pass) {
   assert(pass.means.size() >= at(m + 1) && pass.deviations.size() >= at(m + 1));
   assert(pass.matrix.size() >= static_cast<size_t>(m) * static_cast<size_t>(m + 1) / 2);
   std::vector<double> substitutes;
-  if (const int means = take_substitutes(pass, substitutes); means != 0) return means;
-
-  start_counts(pass);
-  start_scale_statistics();
-  Session.analysis_status = ITEM_STATUS_DONE;
-  clear_items(pass);
+  if (const int means = begin_main_pass(pass, substitutes); means != 0) return means;
   std::fill(pass.matrix.begin(), pass.matrix.end(), 0.0);
   const std::span<double> means = pass.means;
   const std::span<double> squares = pass.deviations;
@@ -232,20 +272,15 @@ int compute_pearson_correlations(ItemPass& pass) {
     }
   });
   if (read != 0) return fail_read();
-
   const double n = static_cast<double>(ReliabilitySpec.valid_cases);
-  if (ReliabilitySpec.valid_cases == 0) {
-    Session.analysis_status = ITEM_STATUS_NO_VALID_CASE;
-    return ITEM_PASS_STATUS;
-  }
-  complete_scale_moments(n);
+  if (!complete_valid_pass(n)) return ITEM_PASS_STATUS;
   complete_item_deviations(pass.deviations, m, n);
 
   const int32_t cells = m * (m + 1) / 2;
   open_progress_box(cells);
   if (progress_box_open()) {
     set_attr_window();
-    write_text_at(ProgressState.row - 1, PROGRESS_BAR_COLUMN, static_cast<int>(COMPUTING_TEXT.size()),
+    write_text_at(ProgressState.row - 1, ProgressState.column, static_cast<int>(COMPUTING_TEXT.size()),
                   COMPUTING_TEXT);
     set_attr_normal();
   }
@@ -277,12 +312,7 @@ int compute_item_total_statistics(ItemPass& pass) {
   assert(pass.means.size() >= at(m + 1) && pass.deviations.size() >= at(m + 1));
   assert(pass.rest_deviations.size() >= at(m + 1) && pass.rest_correlations.size() >= at(m + 1));
   std::vector<double> substitutes;
-  if (const int means = take_substitutes(pass, substitutes); means != 0) return means;
-
-  start_counts(pass);
-  start_scale_statistics();
-  Session.analysis_status = ITEM_STATUS_DONE;
-  clear_items(pass);
+  if (const int means = begin_main_pass(pass, substitutes); means != 0) return means;
 
   // The half lists by their positions in the item list.
   const bool halves = !pass.half1.empty() && !pass.half2.empty();
@@ -339,13 +369,8 @@ int compute_item_total_statistics(ItemPass& pass) {
     }
   });
   if (read != 0) return fail_read();
-
   const double n = static_cast<double>(ReliabilitySpec.valid_cases);
-  if (ReliabilitySpec.valid_cases == 0) {
-    Session.analysis_status = ITEM_STATUS_NO_VALID_CASE;
-    return ITEM_PASS_STATUS;
-  }
-  complete_scale_moments(n);
+  if (!complete_valid_pass(n)) return ITEM_PASS_STATUS;
   for (int32_t i = 1; i <= m; ++i) {
     const double v = squares[at(i)] / n;
     double w = rest_squares[at(i)] / n;

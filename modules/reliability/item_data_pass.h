@@ -5,9 +5,12 @@
 // kind, the packed Pearson correlation matrix or each item's correlation with
 // the rest of the scale.  Every statistic is a running one, updated per case
 // in double precision; no case is kept.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
+
+#include "modules/reliability/reliability_spec.h"
 
 namespace qex {
 
@@ -59,7 +62,7 @@ struct ItemPass {
   // Each item's missing-data code as it lies in the file (the low 4 bytes for
   // a 4-byte file).
   std::span<const uint64_t> missing_codes;
-  int16_t missing_data = 1;  // MISSING_CASEWISE or MISSING_MEANS
+  int16_t missing_data = MISSING_CASEWISE;  // or MISSING_MEANS
   // Split half (the pass without a matrix): the two half lists as variable
   // numbers; both empty when split half is off.
   std::span<const int16_t> half1;
@@ -80,6 +83,24 @@ struct ItemPass {
   // Out: uses of cases whose missing values were replaced by the items' means.
   int64_t substituted_cases = 0;
 };
+
+// The item-total statistics the pass without a matrix leaves for the results
+// side, counted from 1 as the module counts (element 0 unused): the standard
+// deviation of the scale without each item and the item's correlation with
+// that rest, and each entry of the two half lists by its item position.
+struct ItemTotalArraysRecord {
+  std::array<float, MAX_ITEMS + 1> rest_deviations{};
+  std::array<float, MAX_ITEMS + 1> rest_correlations{};
+  std::array<int16_t, MAX_ITEMS + 1> half1_positions{};
+  std::array<int16_t, MAX_ITEMS + 1> half2_positions{};
+};
+extern ItemTotalArraysRecord ItemTotalArrays;
+
+// The pass over the module's item list as the start panel left it: the items
+// and their codes, the missing-data treatment, with split half the two half
+// lists, and the results into the item arrays (ReliabilityArrays,
+// ItemTotalArrays).
+ItemPass reliability_item_pass();
 
 // Mean substitution's first pass: each item's mean over its present values.
 // An item with fewer than two gives status 3.  The means go to pass.means.

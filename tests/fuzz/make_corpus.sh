@@ -13,7 +13,8 @@ mkdata=$build/tools/qex_mkdata
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for t in fuzz_data_file fuzz_condition_file fuzz_settings_file fuzz_macro_file fuzz_key_decoder fuzz_help_file fuzz_results_file; do
+for t in fuzz_data_file fuzz_condition_file fuzz_settings_file fuzz_macro_file fuzz_key_decoder fuzz_help_file fuzz_results_file \
+  fuzz_correlation_matrix; do
   mkdir -p "$corpus/$t"
   rm -f "$corpus/$t"/seed-*
 done
@@ -46,6 +47,16 @@ printf 'A,B,C,D=Dee long name,E\n1,1,2,3,1\n2,2,1,4,2\n3,1,1,5,*\n' >"$work/five
 printf 'B,1,one\nB,2,two\nE,1,e-one,E one long\nE,2,e-two\nC,=E\nD,3,three,Dee three\n' >"$work/five_labels.csv"
 "$mkdata" raw --labels "$work/five_labels.csv" "$work/five.csv" "$r/seed-five_labelled.qex" >/dev/null
 "$mkdata" raw --double --labels "$work/five_labels.csv" "$work/five.csv" "$r/seed-five_labelled_double.qex" >/dev/null
+
+# Correlation matrices for the reliability module's matrix input: the sample,
+# the tests' three-variable matrix, and matrices of both value sizes with
+# standard deviations in the diagonal.
+c=$corpus/fuzz_correlation_matrix
+cp "$build/samples/abil_cor.qex" "$c/seed-abil_cor.qex"
+cp "$work/matrix_three.qex" "$c/seed-matrix_three.qex"
+printf 'A,B,C,D\n1\n0.5,1\n-0.25,0.125,1\n0.75,0.3,0.2,1\nmean,1,2,3,4\nsd,0.5,1.5,2,0.25\nsource,4,2,9,1\n' >"$work/cor.csv"
+"$mkdata" matrix --type 1 --cases 30 "$work/cor.csv" "$c/seed-correlations_single.qex" >/dev/null
+"$mkdata" matrix --type 1 --cases 30 --double "$work/cor.csv" "$c/seed-correlations_double.qex" >/dev/null
 
 # Condition files for the two data files in use of the target (two variables
 # in single precision; two in double precision with the labels "low" and

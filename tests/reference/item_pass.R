@@ -57,7 +57,16 @@ fixtures <- list(
        data = cbind(rbind(
          c(5, 4, 3), c(3, 3, 2), c(4, 5, 5), c(2, 1, 2), c(5, 5, 4), c(1, 2, 1), c(3, 4, 3),
          c(4, 3, 4), c(2, 2, 3), c(5, 4, 5), c(3, 2, 2), c(4, 4, 3), c(1, 1, 2), c(2, 3, 1)),
-         c(1, 1, 2.5, 1, 1, 1, 1.75, 1, 1, 0, 1, 0.5, 1, 1)))
+         c(1, 1, 2.5, 1, 1, 1, 1.75, 1, 1, 0, 1, 0.5, 1, 1))),
+  # Weights and mean substitution together, 8-byte values: the means of the
+  # first pass are over the weighted uses too; case 4 (weight 3) misses X1,
+  # case 7 (weight 2.25) misses X3, case 9 weighs -1 (not used).
+  list(name = "weighted_means8", size = 8, missing = 2, half1 = c(1, 3), half2 = c(2, 4),
+       data = cbind(rbind(
+         c(2.5, 3.25, 1.75, 4.125), c(3.75, 2.5, 2.25, 3.5), c(1.25, 1.75, 3.5, 2.25),
+         c(code, 4.25, 2.75, 4.75), c(4.5, 3.75, 4.125, 3.25), c(2.25, 2.125, 1.5, 2.75),
+         c(3.125, 3.5, code, 3.875), c(1.75, 2.25, 2.5, 1.5), c(5, 5, 5, 5), c(3.5, 4.5, 3.25, 4.25)),
+         c(1, 2, 1, 3, 1.5, 1, 2.25, 1, -1, 1)))
 )
 
 out <- file(file.path(here, "item_pass.txt"), "w")
@@ -65,7 +74,7 @@ put <- function(...) writeLines(paste(...), out)
 num <- function(x) sprintf("%.17g", x)
 
 for (f in fixtures) {
-  weighted <- f$name == "weighted14"
+  weighted <- f$name %in% c("weighted14", "weighted_means8")
   raw <- f$data
   m <- if (weighted) ncol(raw) - 1 else ncol(raw)
   x <- raw[, 1:m, drop = FALSE]

@@ -152,3 +152,44 @@ TEST_F(ItemDataPassTest, AReadErrorEndsThePassWithStatusFour) {
 
 }  // namespace
 }  // namespace qex
+
+namespace qex {
+namespace {
+
+class ModuleItemPassTest : public test::ReliabilityTest {};
+
+TEST_F(ModuleItemPassTest, ThePassTakesTheItemListAsThePanelLeftIt) {
+  test::make_raw_with_mkdata("d", "A,B,C\n1,5,2\n2,3,4\n4,4,5\n6,1,9\n", "");
+  test::HeaderRecordStore records;
+  ASSERT_EQ(test::open_raw_data_in_use("d.qex", records), 0);
+  reset_reliability_records();
+  // Items C and A; split half with C against A.
+  ReliabilitySpec.item_count = 2;
+  ReliabilityArrays.items[1] = 3;
+  ReliabilityArrays.items[2] = 1;
+  ReliabilityArrays.missing[1] = missing_code_bits(records.bytes[4], 3, 4);
+  ReliabilityArrays.missing[2] = missing_code_bits(records.bytes[4], 1, 4);
+  ReliabilityOptions.split_half = OPTION_YES;
+  HalfListsAndCodes.first_half_count = 1;
+  HalfListsAndCodes.second_half_count = 1;
+  ReliabilityArrays.half1[1] = 3;
+  ReliabilityArrays.half2[1] = 1;
+
+  ItemPass pass = reliability_item_pass();
+  EXPECT_EQ(compute_pearson_correlations(pass), ITEM_PASS_DONE);
+  EXPECT_EQ(ReliabilityArrays.means[1], 5.0);
+  EXPECT_EQ(ReliabilityArrays.means[2], 13.0 / 4);
+  EXPECT_EQ(ReliabilityArrays.matrix[3], 1.0);  // (2, 2)
+  EXPECT_EQ(ReliabilitySpec.valid_cases, 4);
+
+  pass = reliability_item_pass();
+  EXPECT_EQ(compute_item_total_statistics(pass), ITEM_PASS_DONE);
+  EXPECT_EQ(ItemTotalArrays.half1_positions[1], 1);
+  EXPECT_EQ(ItemTotalArrays.half2_positions[1], 2);
+  // With two items the rest of each is the other: both correlations are r(A, C).
+  EXPECT_FLOAT_EQ(ItemTotalArrays.rest_correlations[1], ItemTotalArrays.rest_correlations[2]);
+  EXPECT_FLOAT_EQ(ItemTotalArrays.rest_correlations[1], static_cast<float>(ScaleStatistics.half_correlation));
+}
+
+}  // namespace
+}  // namespace qex

@@ -1,7 +1,8 @@
 // The item data pass against the references computed with R: the Pearson
 // pass and the pass without a matrix on 4- and 8-byte files, casewise
 // deletion and mean substitution, and the weighted fourteen cases whose
-// repeats must not use up case numbers (N = 15).
+// repeats must not use up case numbers (N = 15), and weights together with
+// mean substitution.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,7 +92,7 @@ class ItemPassReferenceTest : public test::ReliabilityTest {};
 
 TEST_F(ItemPassReferenceTest, PearsonPassGivesRsItemAndScaleStatistics) {
   const std::vector<test::ItemPassReference> refs = test::read_item_pass_references();
-  ASSERT_EQ(refs.size(), 3u);
+  ASSERT_EQ(refs.size(), 4u);
   for (const test::ItemPassReference& r : refs) {
     SCOPED_TRACE(r.name);
     FixturePass f(r, r.name + "_p");
