@@ -381,6 +381,11 @@ int compute_case_distances() {
     if (check_user_break()) return fail(STATUS_INTERRUPTED);
     WA_OBJECT_MEANS.set(i, 0.0);
     WA_OBJECT_DEVIATIONS.set(i, 0.0);
+    if (sums.run != nullptr) {
+      std::memset(sums.run + static_cast<size_t>(i - 1) * static_cast<size_t>(n) * 4, 0,
+                  static_cast<size_t>(i) * 4);
+      continue;
+    }
     for (int32_t j = 1; j <= i; ++j) sums.put(i, j, 0.0f);
   }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,22 @@ TEST_F(KMeansDriverTest, VariablesAreClusteredOverTheCasesAsTheirDimensions) {
   for (int r = 0; r < ref.m; ++r) {
     EXPECT_EQ(o.numbers[r], ref.order[r]);
     EXPECT_EQ(o.ic1[r], ref.cluster[r]);
+  }
+}
+
+TEST_F(KMeansDriverTest, ManyTransfersEndTheSameInMemoryPagedAndInExtendedMemory) {
+  // Overlapping random clusters: many objects move in both stages, and the
+  // sums taken ahead or ruled out early must decide every move as the plain
+  // sums through the paged store do.  Both shapes: in WorkArray (few
+  // dimensions) and only in the store (more than 50).
+  std::mt19937 rng(99);
+  for (const int dims : {6, 60}) {
+    SCOPED_TRACE(dims);
+    std::vector<std::vector<double>> cases(240, std::vector<double>(static_cast<size_t>(dims)));
+    for (size_t c = 0; c < cases.size(); ++c)
+      for (double& x : cases[c]) x = static_cast<double>(c % 5) * 3.0 + (rng() % 10000) / 1000.0;
+    const KMeansOutcome o = run_both_ways(cases, OBJECTS_CASES, 7);
+    EXPECT_GT(o.iterations, 1);
   }
 }
 
