@@ -9,6 +9,7 @@
 #include "frame/dos_primitives.h"
 #include "frame/screen_attributes.h"
 #include "platform/arena.h"
+#include "services/graph_programs.h"
 
 namespace qex {
 
@@ -257,6 +258,7 @@ void reset_graph_records() {
   g_linear = 0;
   g_bytes = nullptr;
   g_data_area = 0;
+  reset_graph_launcher();
 }
 
 GraphViewerState graph_viewer_state() {
@@ -334,6 +336,9 @@ void clear_unmasked_bytes(const KeepMask& mask, uint32_t n, uint8_t* record) {
 
 void set_graph_defaults() {
   if (!init_graph_records()) return;
+  // The hand-off's own buffers are placed with the records, before the
+  // module's work storage takes the memory that is left.
+  init_graph_launcher();
   uint8_t* d = g_bytes + block::DEFAULTS;
   d[0] = 1;
   d[1] = 10;
