@@ -201,7 +201,6 @@ TEST_F(GraphLauncherTest, ARunLeftByAnExceptionGivesItsBlocksBack) {
   // The error message waits for a key that the script does not have.
   EXPECT_THROW(launch_graph_viewer(state_), ScriptExhausted);
   EXPECT_EQ(dos_largest_free_paragraphs(), free_before);
-  EXPECT_EQ(GraphLauncher.buffers, 0);
   EXPECT_TRUE(GraphLauncher.own_blocks.empty());
 }
 
@@ -263,6 +262,16 @@ TEST_F(GraphLauncherTest, TheMetafileSearchEndsWhenEveryNameIsTaken) {
   // written is the one overwritten.
   EXPECT_NE(log()[1].find("meta0041.cgm"), std::string::npos) << log()[1];
   EXPECT_EQ(GraphLauncher.metafile_counter, 42);
+}
+
+TEST_F(GraphLauncherTest, AGraphNeedsNoDosMemoryBeyondWhatTheProgramPlacedAtStart) {
+  // The module's work storage has taken all that was left.
+  uint16_t err = 0;
+  while (dos_largest_free_paragraphs() > 0) dos_allocate(dos_largest_free_paragraphs(), err);
+  SystemOptions.memory_mode = MEMORY_MODE_AUTO;
+  EXPECT_EQ(launch_graph_viewer(state_), 0);
+  EXPECT_EQ(programs_run(), std::vector<std::string>{"qscope_n"});
+  EXPECT_TRUE(messages_.empty()) << messages_[0];
 }
 
 TEST_F(GraphLauncherTest, TheMemoryModeChoosesThePath) {

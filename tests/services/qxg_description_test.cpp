@@ -85,6 +85,18 @@ TEST_F(QxgDescriptionTest, EveryDamagedPointerOrCountIsRefused) {
   }
 }
 
+TEST_F(QxgDescriptionTest, PointsFarOutsideAFixedScaleAreCutAtTheEdge) {
+  graph_options().set_vertical(AxisScale{SCALE_FIXED, 0.0f, 1.0f, 0.5f});
+  graph_point_block(1).set_point(3, 3.0f, 9e14f);
+  graph_series(1).set_type(SERIES_LINE);
+  std::string why;
+  ASSERT_TRUE(read(why)) << why;
+  EXPECT_TRUE(g_.vertical.fixed);
+  const auto lines = qxg::draw_graph(g_, 80, 25, true, false);
+  EXPECT_LE(lines.size(), 25u);
+  EXPECT_NE(qxg::graph_svg(g_).find("</svg>"), std::string::npos);
+}
+
 TEST_F(QxgDescriptionTest, TheAddressTextIsExactlySegmentColonOffset) {
   uint32_t linear = 0;
   EXPECT_TRUE(qxg::parse_state_address("1a2b:c", linear));

@@ -205,10 +205,14 @@ std::vector<std::string> draw_graph(const GraphDescription& g, int width, int he
   Range xr, yr;
   graph_ranges(g, xr, yr);
   Canvas canvas(plot_cols, plot_rows, unicode);
-  auto px = [&](double v) { return int(std::lround((v - xr.minimum) / (xr.maximum - xr.minimum) * (canvas.width() - 1))); };
-  auto py = [&](double v) {
-    return canvas.height() - 1 - int(std::lround((v - yr.minimum) / (yr.maximum - yr.minimum) * (canvas.height() - 1)));
+  // Dot positions; a point far outside a fixed scale is held just beyond the
+  // edge, so that a line towards it stays short and is cut by the canvas.
+  auto at = [](double v, double lo, double hi, int n) {
+    const double d = std::clamp((v - lo) / (hi - lo) * (n - 1), -1.0 * n, 2.0 * n);
+    return int(std::lround(d));
   };
+  auto px = [&](double v) { return at(v, xr.minimum, xr.maximum, canvas.width()); };
+  auto py = [&](double v) { return canvas.height() - 1 - at(v, yr.minimum, yr.maximum, canvas.height()); };
   for (const Series& s : g.series) {
     const int c = visible_colour(s.colour, false);
     for (size_t i = 0; i < s.points.size(); ++i) {
