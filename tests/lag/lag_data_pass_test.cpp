@@ -53,6 +53,7 @@ TEST_F(LagDataPassTest, StatusCodesComeWithTheirMessages) {
       // Eight cases with L = 3: five windows, fewer than L + 3.
       {"not enough", 3, "1,2\n2,5\n3,4\n5,9\n4,7\n6,8\n2,3\n7,9\n", TEXT_LAG_NOT_ENOUGH_CASES},
       {"constant response", 1, "1,5\n2,5\n4,5\n3,5\n6,5\n5,5\n", TEXT_LAG_ZERO_VARIANCE},
+      {"constant series", 1, "4,5\n4,2\n4,7\n4,3\n4,6\n4,1\n", TEXT_LAG_ZERO_VARIANCE},
       // The series alternates: its current and lagged values are exactly
       // collinear.
       {"collinear lags", 1, "2,3\n-2,1\n2,4\n-2,2\n2,6\n-2,1\n2,5\n", TEXT_LAG_SINGULAR},
