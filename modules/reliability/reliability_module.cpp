@@ -8,13 +8,15 @@
 #include "frame/settings_file.h"
 #include "modules/reliability/item_analysis.h"
 #include "modules/reliability/reliability_panel.h"
+#include "modules/reliability/reliability_reports.h"
+#include "modules/reliability/reliability_results.h"
 #include "modules/reliability/reliability_spec.h"
 #include "platform/arena.h"
 #include "services/output_channel.h"
 
 namespace qex {
 
-ReliabilityStepsRecord ReliabilitySteps{run_item_analysis, nullptr};
+ReliabilityStepsRecord ReliabilitySteps{run_item_analysis, show_reliability_results};
 
 namespace {
 
@@ -38,6 +40,7 @@ int init_reliability_module() {
 
 int run_reliability_round() {
   if (show_reliability_panel() == 1) return 1;
+  print_item_list_settings();
   if (ReliabilitySteps.item_analysis == nullptr) {
     show_numbered_message(MESSAGE_NOT_AVAILABLE);
     return 0;
