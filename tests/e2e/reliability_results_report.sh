@@ -83,6 +83,15 @@ iconv -f cp437 -t utf-8 "$here/golden/reliability_results_report.txt" | awk -v r
   /Guttman split-half reliability:/ { check("Guttman", $NF, half[14]) }
   END { if (checked != 59) { print "checked " checked " values against R, not 59"; bad = 1 } exit bad }' || fail=1
 
+# After an Esc at a tool's entry nothing was computed: p prints nothing; the
+# next entry's result is printed.
+cp settings.start conf_qex
+{ printf "$start"; printf '\rtools.txt\rScale\r\r'; printf 'w\033py5\rpn\033\033'; } > tools.keys
+run tools.keys
+[ $rc = 211 ] || { echo "tools run: exit status $rc"; cat err.txt; cat screen.txt; fail=1; }
+[ "$(grep -c 'items were added' tools.txt)" = 1 ] && grep -q "If    5 items were added" tools.txt ||
+  { echo "the what-if lines printed:"; grep 'items were added' tools.txt; fail=1; }
+
 # Batch printing: the same results, the item-total table and the split half
 # with its half sheets, and back at the panel without a key.
 cp settings.start conf_qex

@@ -1,0 +1,75 @@
+// The reliability results screen after the panel and the driver: the scale
+// without a matrix (no correlation item, the cursor on the analysis of
+// variance), the tools refused while alpha is not positive, and a scale
+// without variance that never shows the results.
+#include "modules/reliability/reliability_results.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frame/session.h"
+#include "modules/reliability/item_analysis.h"
+#include "modules/reliability/item_data_pass.h"
+#include "modules/reliability/reliability_panel.h"
+#include "modules/reliability/reliability_spec.h"
+#include "tests/reliability/module_fixture.h"
+
+namespace qex {
+namespace {
+
+class ReliabilityResultsTest : public test::ReliabilityModuleTest {
+ protected:
+  // A raw data file of three items from the rows, named as the data file.
+  void scale_of(const std::string& name, const std::string& rows) {
+    write_file(name + ".csv", "X1,X2,X3\n" + rows);
+    ASSERT_EQ(test::run_mkdata("raw " + name + ".csv " + name + ".qex"), 0) << read_file("mkdata.err");
+    Session.input_file_name.assign(name + ".qex");
+    Session.input_file_state = INPUT_NAMED;
+  }
+  // The panel with the items and the extra panel keys, then the driver (its
+  // review left with Enter when there is one).
+  void analyse(const std::string& list, const std::string& panel_keys, bool review) {
+    keys("v" + list + "\r" + panel_keys + "\r");
+    ASSERT_EQ(show_reliability_panel(), 0);
+    if (review) keys("\r");
+    ASSERT_EQ(run_item_analysis(), 0);
+  }
+};
+
+TEST_F(ReliabilityResultsTest, WithoutMatrixTheCursorStartsOnTheAnalysisOfVariance) {
+  name_scale_file();
+  analyse("1-5", "c", false);  // c: no correlation matrix
+  ASSERT_EQ(ReliabilitySpec.correlation_kind, CORR_NO_MATRIX);
+  keys(" \x1B\x1B");  // the item under the cursor, Esc from its sheet, Esc
+  show_reliability_results();
+  EXPECT_TRUE(shown("Number of items with zero variance:   0"));
+  EXPECT_TRUE(shown(".879117811"));  // R's alpha of the sample scale
+  EXPECT_FALSE(shown("Standardized"));
+  EXPECT_FALSE(shown("coRRelation"));
+  EXPECT_TRUE(shown("Analysis of Variance"));
+}
+
+TEST_F(ReliabilityResultsTest, ToolsNeedAPositiveAlpha) {
+  // X1 and X2 run against each other: alpha is negative.
+  scale_of("negative", "1,4,2\n2,3,2\n3,2,3\n4,1,3\n");
+  analyse("1-3", "", true);
+  keys("wx\x1B");  // the what-if tool, the key for the message, Esc
+  show_reliability_results();
+  EXPECT_LT(ScaleStatistics.alpha, 0.0);
+  EXPECT_TRUE(shown("This option not available."));
+  EXPECT_FALSE(shown("Number of new items:"));
+}
+
+TEST_F(ReliabilityResultsTest, AScaleWithoutVarianceShowsNoResults) {
+  // Every case sums to 10.
+  scale_of("flat", "1,2,7\n2,1,7\n3,4,3\n4,3,3\n");
+  analyse("1-3", "", true);
+  keys("x");  // the key after the message
+  show_reliability_results();
+  EXPECT_TRUE(shown("The VARIANCE OF THE SUM SCALE IS ZERO; cannot compute alpha"));
+  EXPECT_FALSE(shown("Reliability Results"));
+}
+
+}  // namespace
+}  // namespace qex
