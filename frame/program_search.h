@@ -16,4 +16,18 @@ namespace qex {
 // only looks: nothing found is opened or run.
 int find_program_on_path(std::string_view name, std::string& full_name);
 
+// The search for a program to run: never the current directory and never a
+// relative PATH entry, so that a file left in the user's data directory can
+// not pose as one of the package's programs.  The places, in order: the
+// directory of the running executable (the installation), the directory named
+// by QEX_LIBEXEC (only when absolute), then the absolute PATH entries.  In each
+// place the name is tried as given, lower-cased, and lower-cased without its
+// ".exe", and only an executable regular file counts.  A name that carries a
+// directory (a "/") is not searched for and not found.  1 and full_name as
+// above, else 0.
+int find_child_program(std::string_view name, std::string& full_name);
+
+// The directory of the running executable ("" when the system does not say).
+std::string installation_directory();
+
 }  // namespace qex

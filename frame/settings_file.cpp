@@ -31,6 +31,7 @@
 #include "services/file_kind_table.h"
 #include "services/file_names.h"
 #include "services/file_units.h"
+#include "services/graph_records.h"
 #include "services/line_buffer.h"
 #include "services/number_format.h"
 #include "services/output_channel.h"
@@ -149,6 +150,7 @@ void reset_program_state() {
   FarBlockTable = FarBlockTableRecord{};
   WindowPool = WindowPoolRecord{};
   reset_dos_memory();
+  reset_graph_records();
   BlockUnit = BlockUnitRecord{};
   ScreenAttributes = ScreenAttributesRecord{};
   reset_prompt_state();

@@ -315,6 +315,18 @@ void make_date_time_text(std::span<uint8_t> date, std::span<uint8_t> time) {
   }
 }
 
+void send_page_heading_line() {
+  const int width = page_width();
+  const int heading_length = std::clamp<int>(Session.page_heading_length, 0, 50);
+  put_print_text(1, heading_length, Session.page_heading.view());
+  make_date_time_text(std::span<uint8_t>(line_at(51), 8), std::span<uint8_t>(line_at(61), 8));
+  put_print_text(width - 7, 4, "PAGE");
+  put_page_number(width - 2, PrintLayout.page_number);
+  send_line_columns(width);
+  write_line_end();
+  clear_print_line();
+}
+
 void output_page_break() {
   if (PrintLayout.lines_on_page == LINES_AFTER_HEADING || output_mode() == 1) return;
   uint8_t pair[2] = {static_cast<uint8_t>(PrintLayout.page_break & 0xFF),
@@ -331,14 +343,7 @@ void output_page_break() {
 
   const int width = page_width();
   if (Session.report_style > 1) {
-    const int heading_length = std::clamp<int>(Session.page_heading_length, 0, 50);
-    put_print_text(1, heading_length, Session.page_heading.view());
-    make_date_time_text(std::span<uint8_t>(line_at(51), 8), std::span<uint8_t>(line_at(61), 8));
-    put_print_text(width - 7, 4, "PAGE");
-    put_page_number(width - 2, PrintLayout.page_number);
-    send_line_columns(width);
-    write_line_end();
-    clear_print_line();
+    send_page_heading_line();
 
     const int column = (Session.page_heading_options & 4) ? (width - 79) / 2 + 1 : 1;
     put_print_text(column, 79, Session.job_header_line().view());

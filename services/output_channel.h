@@ -107,6 +107,9 @@ void write_line_end();
 // 1 when the output failed, else 0.
 int send_print_line();
 void output_page_break();
+// The heading line of a new page (page heading, date, time, "PAGE" and the
+// page number) in the page width, then a line end and a clear line.
+void send_page_heading_line();
 // Two 8-character texts: "MM-DD-YY" and "HH:MM:SS" from the DOS clock; either
 // is left alone when the page-heading options leave it out.
 void make_date_time_text(std::span<uint8_t> date, std::span<uint8_t> time);

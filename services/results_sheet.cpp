@@ -165,7 +165,10 @@ int run_graph_key(const SheetTable& t) {
   }
   return collect_table_series(t.values, t.leading_dim, t.rows, t.columns, t.row_names, t.row_name_length,
                               t.headings2, t.column_name_length, series, type,
-                              has(SHEET_DOUBLE_CELLS) ? 1 : 0, t.titles);
+                              (has(SHEET_DOUBLE_CELLS) ? TABLE_DOUBLE_CELLS : 0) |
+                                  (PrintLayout.row_label_flag == 1 ? TABLE_NUMBERED_ROWS : 0) |
+                                  (PrintLayout.column_label_flag == 1 ? TABLE_NUMBERED_COLUMNS : 0),
+                              t.titles);
 }
 
 // The way out with a key: the frame again without the wait note, the key and

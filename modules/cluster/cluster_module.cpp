@@ -21,6 +21,7 @@
 #include "platform/arena.h"
 #include "services/analysis_helpers.h"
 #include "services/data_file.h"
+#include "services/graph_records.h"
 #include "services/output_channel.h"
 #include "services/report_headings.h"
 
@@ -122,6 +123,9 @@ void run_cluster_module() {
   init_arena();
   const bool storage = init_cluster_work_array() == 0 && init_cluster_panel() == 0;
   if (storage) init_window_pool(work_array_end());
+  // The start of the work storage is lent to the graph programs.
+  set_graph_data_area(work_array_linear());
+  set_graph_defaults();
   set_power_exponents(2, 2);
   PrintLayout.page_number = 1;
   init_program();

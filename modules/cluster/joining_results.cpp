@@ -11,6 +11,7 @@
 #include "frame/session.h"
 #include "frame/text_helpers.h"
 #include "frame/video.h"
+#include "modules/cluster/amalgamation_schedule.h"
 #include "modules/cluster/cluster_results_buffer.h"
 #include "modules/cluster/cluster_spec.h"
 #include "modules/cluster/cluster_status.h"
@@ -178,22 +179,14 @@ void draw_results_screen() {
   r.save_header.assign(header.view().substr(0, HEADER_TEXT_SHOWN));
 }
 
-// Until the amalgamation schedule and its graph are built, their items are
-// not available; a batch series goes on without them.
-int show_amalgamation_schedule() {
-  if (JoiningResults.batch_running != 0) return RESULTS_SCREEN;
-  beep_times(1);
-  show_numbered_message(MESSAGE_NOT_AVAILABLE);
-  return RESULTS_MENU;
-}
-
 int run_option(int option) {
   switch (option) {
     case OPTION_TREE:
       return show_joining_tree();
     case OPTION_SCHEDULE:
-    case OPTION_SCHEDULE_GRAPH:
       return show_amalgamation_schedule();
+    case OPTION_SCHEDULE_GRAPH:
+      return show_schedule_graph();
     case OPTION_DISTANCES:
       return show_distance_matrix();
     case OPTION_STATISTICS:

@@ -454,12 +454,15 @@ TEST_F(SheetKeysTest, GraphKeyCallsTheModuleOrTheQuickGraph) {
   show(big, c);
   EXPECT_EQ(ModuleCalls::graphs, (std::vector<std::vector<int>>{{30, 10, 2, 2, 0, 0}}));
 
-  // The quick graph is not available yet: its message, then the sheet again.
+  // Otherwise the quick graph's dialog; Esc there leads back to the sheet.
   ModuleCalls::reset();
   c.graph_request = -1;
-  script({key('g'), KEY_SPACE, KEY_ESC});
+  const size_t seen = console_->screens.size();
+  script({key('g'), KEY_ESC, KEY_ESC});
   EXPECT_EQ(show(big, c), 1);
-  EXPECT_TRUE(prompted(" This option not available now"));
+  ASSERT_GT(console_->screens.size(), seen + 1);
+  EXPECT_NE(screen_at(seen + 1).find(" QEX:  G R A P H "), std::string::npos);
+  EXPECT_FALSE(prompted(" This option not available now"));
   EXPECT_TRUE(ModuleCalls::graphs.empty());
   EXPECT_EQ(text_at(9, 3, 4), "ROW1");
 
