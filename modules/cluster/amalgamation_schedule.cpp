@@ -155,17 +155,7 @@ int show_amalgamation_schedule() {
     for (int32_t k = 1; k <= columns; ++k)
       ClusterResultsBuffer.format_codes[size_t(k - 1)] = TEXT_COLUMN_FORMAT;
     show_schedule_table(block, n, rows, columns);
-    const int last_row = get_row_from_bottom(0);
-    blank_columns_at(last_row, 1, 80);
-    if (!batch()) {
-      set_attr_highlight();
-      write_text_at(last_row, 1, 6, "MORE? ");
-      set_attr_normal();
-      if (read_yes_no() != 0) return RESULTS_SCREEN;
-      set_attr_highlight();
-      write_text_at(last_row, 1, 13, "  Wait ...   ");
-      set_attr_normal();
-    }
+    if (ask_for_next_block(batch()) != 0) return RESULTS_SCREEN;
     // The next block starts behind the steps asked for, so that a block of
     // steps not performed cannot hold the schedule in place.
     first += wanted;

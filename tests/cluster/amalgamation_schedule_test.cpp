@@ -3,6 +3,7 @@
 // the graph of the linkage distances across the steps.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,29 +12,23 @@
 #include "modules/cluster/joining_results.h"
 #include "services/graph_records.h"
 #include "services/show_graph.h"
+#include "tests/cluster/fake_graph_programs.h"
 #include "tests/cluster/joining_results_fixture.h"
 
 namespace qex {
 namespace {
 
-int g_graphs = 0;
-
 class ScheduleTest : public test::JoiningResultsTest {
  protected:
   void SetUp() override {
     JoiningResultsTest::SetUp();
-    g_graphs = 0;
-    set_graph_launch_function([](GraphViewerState) {
-      ++g_graphs;
-      return 0;
-    });
-    ASSERT_TRUE(init_graph_records());
-    set_graph_data_area(alloc_dos_memory(GRAPH_DATA_AREA_SIZE / 16 + 1));
+    graph_programs_ = std::make_unique<test::FakeGraphPrograms>();
   }
   void TearDown() override {
-    set_graph_launch_function(nullptr);
+    graph_programs_.reset();
     JoiningResultsTest::TearDown();
   }
+  std::unique_ptr<test::FakeGraphPrograms> graph_programs_;
   // Cases on the diagonal at the given positions, joined by single linkage
   // over city-block distances: each step's linkage distance is twice the gap
   // it closes.
@@ -109,7 +104,7 @@ TEST_F(ScheduleTest, TheGraphHasAPointPerStep) {
   use_positions({0, 5, 12});
   keys({test::letter('g'), test::KEY_ESC_WORD});
   EXPECT_NO_THROW(run_joining(66, 0));
-  EXPECT_EQ(g_graphs, 1);
+  EXPECT_EQ(test::FakeGraphPrograms::graphs, 1);
   const SeriesHeader s = graph_series(1);
   EXPECT_EQ(s.type(), SERIES_STEP);
   EXPECT_EQ(s.first_name(), "Linkage");

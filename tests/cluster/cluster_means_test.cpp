@@ -5,6 +5,7 @@
 
 #include <array>
 #include <bit>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "modules/cluster/line_graph.h"
 #include "services/graph_records.h"
 #include "services/show_graph.h"
+#include "tests/cluster/fake_graph_programs.h"
 #include "tests/cluster/kmeans_results_fixture.h"
 
 namespace qex::test {
@@ -24,26 +26,18 @@ struct Shown {
   std::string title1, heading1, heading2;
 };
 
-int g_graphs = 0;
-
 class ClusterMeansTest : public KMeansResultsTest {
  protected:
   void SetUp() override {
     KMeansResultsTest::SetUp();
     ref_ = read_kmeans_results_reference();
-    g_graphs = 0;
-    set_graph_launch_function([](GraphViewerState) {
-      ++g_graphs;
-      return 0;
-    });
-    // As at the module's start, before an analysis takes the free memory.
-    ASSERT_TRUE(init_graph_records());
-    set_graph_data_area(alloc_dos_memory(GRAPH_DATA_AREA_SIZE / 16 + 1));
+    graph_programs_ = std::make_unique<FakeGraphPrograms>();
   }
   void TearDown() override {
-    set_graph_launch_function(nullptr);
+    graph_programs_.reset();
     KMeansResultsTest::TearDown();
   }
+  std::unique_ptr<FakeGraphPrograms> graph_programs_;
   // The k-means cluster of the R group of case i (cases 1, 5, 9 lead the groups).
   int cluster_of_group(int group) { return clusters_by_case()[size_t((group - 1) * 4)]; }
   static float value(const Shown& s, int leading, int row, int column) {
@@ -94,7 +88,7 @@ TEST_F(ClusterMeansTest, TheGraphOfMeansHasOneLinePerCluster) {
   solve(ref_.data, OBJECTS_CASES, 3, {KEY_ESC});
   keys({key('g'), KEY_ESC});
   EXPECT_EQ(show_kmeans_results(KMeansSolution.iterations), 0);
-  EXPECT_EQ(g_graphs, 1);
+  EXPECT_EQ(FakeGraphPrograms::graphs, 1);
   for (int g = 1; g <= 3; ++g) {
     const SeriesHeader s = graph_series(g);
     EXPECT_EQ(s.type(), SERIES_LINE) << g;

@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "frame/dos_primitives.h"
 #include "frame/screen_attributes.h"
 #include "modules/cluster/element_accessors.h"
 #include "modules/cluster/joining_tree.h"
 #include "modules/cluster/tree_rows.h"
 #include "modules/cluster/work_array.h"
-#include "services/graph_records.h"
-#include "services/show_graph.h"
+#include "tests/cluster/fake_graph_programs.h"
 #include "tests/cluster/joining_results_fixture.h"
 #include "tests/support/report_lines.h"
 
@@ -337,18 +335,10 @@ TEST_F(JoiningResultsScreenTest, TheMenuTakesHotLettersAndTheCursor) {
   };
   // x chooses nothing; Down and Enter the schedule, Esc leaves it; g draws
   // its graph (handed to a fake of the graph programs).
-  static int graphs = 0;
-  graphs = 0;
-  set_graph_launch_function([](GraphViewerState) {
-    ++graphs;
-    return 0;
-  });
-  ASSERT_TRUE(init_graph_records());
-  set_graph_data_area(alloc_dos_memory(GRAPH_DATA_AREA_SIZE / 16 + 1));
+  test::FakeGraphPrograms graph_programs;
   keys({letter('x'), test::KEY_DOWN_WORD, test::KEY_ENTER_WORD, test::KEY_ESC_WORD, letter('g'),
         test::KEY_ESC_WORD});
   EXPECT_NO_THROW(run_joining(66, 0));
-  set_graph_launch_function(nullptr);
   ASSERT_EQ(seen.size(), 6u);
   const uint8_t highlight = ScreenAttributes.roles[ROLE_HIGHLIGHT];
   EXPECT_EQ(seen[0].first_item, highlight);
@@ -357,7 +347,7 @@ TEST_F(JoiningResultsScreenTest, TheMenuTakesHotLettersAndTheCursor) {
   EXPECT_EQ(seen[2].second_item, highlight);  // after Down
   EXPECT_NE(seen[2].first_item, highlight);
   EXPECT_EQ(seen[2].file_line, std::string(20, ' '));
-  EXPECT_EQ(graphs, 1);
+  EXPECT_EQ(test::FakeGraphPrograms::graphs, 1);
   EXPECT_EQ(keys_backend().beeps, 0);
 }
 
