@@ -12,6 +12,7 @@
 #include "modules/reliability/reliability_results.h"
 #include "modules/reliability/reliability_spec.h"
 #include "platform/arena.h"
+#include "services/graph_records.h"
 #include "services/output_channel.h"
 
 namespace qex {
@@ -33,8 +34,11 @@ int init_reliability_module() {
   Session.sd_divisor = SD_DIVISOR_N_MINUS_1;
   init_arena();
   if (init_module_work_array(RELIABILITY_WORK_BYTES) != 0) return 1;
+  // The start of the work storage is lent to the graph programs.
+  set_graph_data_area(ModuleFrame.work_linear);
   if (init_reliability_panel() != 0) return 1;
   set_option_flags(MODULE_OPTION_MASK);
+  set_graph_defaults();
   return 0;
 }
 

@@ -29,6 +29,7 @@
 #include "services/analysis_helpers.h"
 #include "services/case_weight.h"
 #include "services/data_file_dialogs.h"
+#include "services/graph_records.h"
 #include "services/number_format.h"
 #include "services/output_channel.h"
 #include "services/report_headings.h"
@@ -123,6 +124,12 @@ void bright_double(int row, int column, double value) {
   set_text_pos(row, column);
   put_print_double(value, 0);
   set_attr_normal();
+}
+
+void set_quick_graph_title(std::string_view text) {
+  const std::span<uint8_t, QUICK_GRAPH_TITLE_LENGTH> title = quick_graph_title();
+  std::fill(title.begin(), title.end(), static_cast<uint8_t>(' '));
+  std::copy_n(text.begin(), std::min(text.size(), title.size()), title.begin());
 }
 
 void set_row_headings(std::string_view line_1, std::string_view line_2) {
@@ -560,6 +567,7 @@ void show_item_means_sheet(std::span<const int16_t> positions, std::string_view 
     q.graph_request = raw ? -1 : 0;
     q.graph = GraphGateCells.histogram;
     q.number_width = width;
+    set_quick_graph_title("DISTRIBUTION");
     int16_t key = 0;
     if (show_reliability_sheet(q, key) == 1 || batch) return;
     if (key == KEY_F8_SHEET) width = static_cast<int16_t>(24 - width);

@@ -29,6 +29,9 @@
 #   end
 # and one line per table:
 #   tetrachoric n11 n12 n21 n22 rho
+# and for the scatterplot of two items of the sample scale (every case with
+# both values; CALM on FOCUS):
+#   scatter X Y r intercept slope
 
 suppressPackageStartupMessages({
   library(psych)
@@ -125,4 +128,7 @@ for (t in tables) {
   rho <- polychor(m, ML = FALSE)
   add("tetrachoric %d %d %d %d %s", t[1], t[2], t[3], t[4], g(rho))
 }
+ok <- d$FOCUS != 9 & d$CALM != 9
+fit <- coef(lm(d$CALM[ok] ~ d$FOCUS[ok]))
+add("scatter FOCUS CALM %s %s %s", g(cor(d$FOCUS[ok], d$CALM[ok])), g(fit[1]), g(fit[2]))
 writeLines(out, file.path(here, "reliability_results.txt"))
