@@ -245,3 +245,20 @@ TEST_F(ReliabilityPanelTest, MatrixInputTakesAtMost100Items) {
 
 }  // namespace
 }  // namespace qex
+
+namespace qex {
+namespace {
+
+// The cursor keys move over the items that are offered (no split half
+// without items); Space acts on the current one.
+TEST_F(ReliabilityPanelTest, CursorKeysAndSpace) {
+  name_scale_file();
+  keys(std::string("\0\x50\0\x50 ", 5));  // Down to the input, Down to missing data, Space
+  keys(test::KEY_ESC);
+  EXPECT_EQ(show_reliability_panel(), 1);
+  EXPECT_EQ(ReliabilitySpec.missing_data, MISSING_MEANS);
+  EXPECT_TRUE(shown("d - missing data Deletion (casewise/means): mean substitution"));
+}
+
+}  // namespace
+}  // namespace qex
