@@ -6,19 +6,11 @@
 # (tests/reference/reliability_results.txt); the program goes back to its
 # sheet and results and ends with 211.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-build_dir=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-cp "$build_dir/samples/scale.qex" .
-program="$build_dir/programs/qex_rel"
-fail=0
-rc=0
+source "$(dirname "$0")/rel_lib.bash" "$1"
 # F1 the data file, the items; Enter runs the pass, Enter leaves the review;
 # r the correlations, Down to FOCUS, g the graph; Esc back to the panel and out.
 printf '\000\073scale.qex\rv1-5\r\r\rr\000\120g\033\033\033\033' > graph.keys
-QEX_CONSOLE=headless QEX_KEYS="$work/graph.keys" QEX_SCREEN_OUT=screen.txt "$program" </dev/null >/dev/null 2>err.txt || rc=$?
+run graph.keys
 [ $rc = 211 ] || { echo "exit status $rc"; cat err.txt; cat screen.txt; fail=1; }
 files=$(ls meta*.cgm 2>/dev/null | wc -l)
 [ "$files" = 1 ] || { echo "$files metafiles, expected 1"; cat err.txt; fail=1; }

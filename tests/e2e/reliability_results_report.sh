@@ -9,18 +9,7 @@
 # digits printed.  A batch run prints the results, the item-total table and
 # the split half without a key.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-build_dir=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-cp "$build_dir/samples/scale.qex" .
-program="$build_dir/programs/qex_rel"
-fail=0
-run() {  # key file; sets rc
-  rc=0
-  QEX_CONSOLE=headless QEX_KEYS="$work/$1" QEX_SCREEN_OUT=screen.txt "$program" </dev/null >/dev/null 2>err.txt || rc=$?
-}
+source "$(dirname "$0")/rel_lib.bash" "$1"
 # A first run leaves the settings; report style 2 puts the reports in the file.
 printf '\033' > esc.keys
 run esc.keys

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "frame/session.h"
 #include "modules/reliability/item_analysis.h"
 #include "modules/reliability/item_data_pass.h"
+#include "modules/reliability/packed_matrix.h"
 #include "modules/reliability/reliability_panel.h"
 #include "modules/reliability/reliability_spec.h"
 #include "tests/reliability/module_fixture.h"
@@ -69,6 +71,28 @@ TEST_F(ReliabilityResultsTest, AScaleWithoutVarianceShowsNoResults) {
   show_reliability_results();
   EXPECT_TRUE(shown("The VARIANCE OF THE SUM SCALE IS ZERO; cannot compute alpha"));
   EXPECT_FALSE(shown("Reliability Results"));
+}
+
+// Dichotomous items with the cos-pi kind: the scale's variance comes from
+// the tetrachoric matrix, and the correlation sheet names its kind.
+TEST_F(ReliabilityResultsTest, TetrachoricCorrelationsOfDichotomousItems) {
+  scale_of("dich", "1,1,1\n1,1,0\n0,0,0\n0,1,0\n1,0,1\n0,0,1\n1,1,1\n0,0,0\n");
+  analyse("1-3", "cc", true);  // c twice: cos-pi tetrachoric correlations
+  ASSERT_EQ(ReliabilitySpec.correlation_kind, CORR_TETRACHORIC_COSPI);
+  keys("r\x1B\x1B");
+  show_reliability_results();
+  EXPECT_TRUE(shown("Reliability Results"));
+  EXPECT_TRUE(shown("Tetrachoric Correlations"));
+  EXPECT_TRUE(shown("Cos pi Formula"));
+  // Items 1 and 2 agree in 6 of 8 cases: n11 3, n12 1, n21 1, n22 3.
+  EXPECT_NEAR(ReliabilityArrays.matrix[2], std::cos(3.1415927410125732 / 4.0), 1e-15);
+  double variance = 0.0;
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j)
+      variance += ReliabilityArrays.matrix[static_cast<size_t>(packed_position(i, j))] *
+                  ReliabilityArrays.deviations[static_cast<size_t>(i)] *
+                  ReliabilityArrays.deviations[static_cast<size_t>(j)];
+  EXPECT_NEAR(ScaleStatistics.scale_variance, variance, 1e-12);
 }
 
 }  // namespace
