@@ -95,5 +95,26 @@ TEST_F(ReliabilityResultsTest, TetrachoricCorrelationsOfDichotomousItems) {
   EXPECT_NEAR(ScaleStatistics.scale_variance, variance, 1e-12);
 }
 
+// 51 items: the correlation sheet comes in segments of 25, 25 and 1 items.
+TEST_F(ReliabilityResultsTest, FiftyOneItemsGiveThreeCorrelationSegments) {
+  std::string csv;
+  for (int v = 1; v <= 51; ++v) csv += (v > 1 ? ",X" : "X") + std::to_string(v);
+  csv += "\n";
+  for (int c = 1; c <= 4; ++c) {
+    for (int v = 1; v <= 51; ++v) csv += (v > 1 ? "," : "") + std::to_string(c * c + (v % 3) * c);
+    csv += "\n";
+  }
+  write_file("wide.csv", csv);
+  ASSERT_EQ(test::run_mkdata("raw wide.csv wide.qex"), 0) << read_file("mkdata.err");
+  Session.input_file_name.assign("wide.qex");
+  Session.input_file_state = INPUT_NAMED;
+  analyse("1-51", "", true);
+  keys("r\x1By\x1By\x1B\x1B");  // each segment left with Esc, MORE? yes twice
+  show_reliability_results();
+  EXPECT_TRUE(shown("Correlations, segment  1"));
+  EXPECT_TRUE(shown("Correlations, segment  3"));
+  EXPECT_FALSE(shown("Correlations, segment  4"));
+}
+
 }  // namespace
 }  // namespace qex

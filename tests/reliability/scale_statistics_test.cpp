@@ -355,6 +355,22 @@ TEST(ReliabilityStatistics, SplitHalfWorkedExample) {
   EXPECT_NEAR(spearman_brown(s.half_correlation), 0.8011, 1e-4);
   EXPECT_NEAR(guttman_split_half(10.0, 3.2, 2.8), 0.8, 1e-12);
   EXPECT_EQ(corrected_half_correlation(s.half_correlation, 0.75, 0.8 / 1.4), CORRELATION_MISSING_WIDE);
+
+  // The same with items whose variable numbers are other items' positions
+  // (variables 2, 1, 4, 3): every half entry is still counted once.
+  load(r);
+  ReliabilityArraysRecord& a = ReliabilityArrays;
+  const int16_t numbers[] = {2, 1, 4, 3};
+  for (int i = 1; i <= 4; ++i) a.items[static_cast<size_t>(i)] = numbers[i - 1];
+  a.half1[1] = 2, a.half1[2] = 1, a.half2[1] = 4, a.half2[2] = 3;
+  compute_halves_from_matrix();
+  EXPECT_NEAR(s.half1_variance, 3.2, 1e-12);
+  EXPECT_NEAR(s.half2_variance, 2.8, 1e-12);
+  EXPECT_NEAR(s.half1_mean, 2.0, 1e-12);
+  EXPECT_NEAR(s.half_correlation, 2.0 / std::sqrt(8.96), 1e-12);
+  restore_half_lists();
+  EXPECT_EQ(a.half1[1], 2);
+  EXPECT_EQ(a.half2[2], 3);
 }
 
 TEST(ReliabilityTools, WorkedExamples) {
