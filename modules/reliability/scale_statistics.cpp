@@ -68,8 +68,11 @@ int compute_scale_alpha() {
   for (int i = 1; i <= n; ++i) {
     const double si = a.deviations[u(i)];
     if (si == 0.0) ++r.zero_variance_count;
-    if (ReliabilitySpec.correlation_kind == CORR_NO_MATRIX)
+    if (ReliabilitySpec.correlation_kind == CORR_NO_MATRIX) {
+      // Without a matrix the data pass has the rest of the scale of each item.
       ItemTotalResults.deleted_deviations[u(i)] = ItemTotalArrays.rest_deviations[u(i)];
+      ItemTotalResults.item_total_correlations[u(i)] = ItemTotalArrays.rest_correlations[u(i)];
+    }
     if (matrix_input) s.scale_mean += a.means[u(i)];
     if (from_matrix)
       for (int j = 1; j < i; ++j) covariances += correlation(i, j) * si * a.deviations[u(j)];

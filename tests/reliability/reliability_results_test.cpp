@@ -43,8 +43,13 @@ TEST_F(ReliabilityResultsTest, WithoutMatrixTheCursorStartsOnTheAnalysisOfVarian
   name_scale_file();
   analyse("1-5", "c", false);  // c: no correlation matrix
   ASSERT_EQ(ReliabilitySpec.correlation_kind, CORR_NO_MATRIX);
-  keys(" \x1B\x1B");  // the item under the cursor, Esc from its sheet, Esc
+  // The item under the cursor, Esc from its sheet; the item-total table; Esc.
+  keys(" \x1Bi\x1B\x1B");
   show_reliability_results();
+  // R's corrected item-total correlation of CALM and its alpha if deleted,
+  // from the data pass's rest scores.
+  EXPECT_TRUE(shown(" .796840 "));
+  EXPECT_TRUE(shown(" .832417 "));
   EXPECT_TRUE(shown("Number of items with zero variance:   0"));
   EXPECT_TRUE(shown(".879117811"));  // R's alpha of the sample scale
   EXPECT_FALSE(shown("Standardized"));
