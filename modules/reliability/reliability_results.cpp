@@ -47,6 +47,7 @@ constexpr int ITEM_LEADING = MAX_ITEMS;
 constexpr int32_t SHEET_CELLS = std::max({WHOLE_MATRIX_ITEMS * WHOLE_MATRIX_ITEMS, PACKED_BLOCK_ROWS * MAX_ITEMS,
                                           MAX_ITEMS * 6});
 constexpr int MAX_NUMBER_WIDTH = 16;
+constexpr int GRAPH_REQUEST_NAMES = 50;
 constexpr int16_t KEY_F8_SHEET = 0x42;
 constexpr int MENU_ROW = 19;
 constexpr int HINT_ROW = 22;
@@ -130,6 +131,16 @@ void set_quick_graph_title(std::string_view text) {
   const std::span<uint8_t, QUICK_GRAPH_TITLE_LENGTH> title = quick_graph_title();
   std::fill(title.begin(), title.end(), static_cast<uint8_t>(' '));
   std::copy_n(text.begin(), std::min(text.size(), title.size()), title.begin());
+}
+
+// The name tables of the graphs of the sheets start blank.
+void blank_graph_names() {
+  const GraphRequest request = graph_request();
+  if (!request.valid()) return;
+  for (int i = 1; i <= GRAPH_REQUEST_NAMES; ++i) {
+    std::fill(request.first_name(i).begin(), request.first_name(i).end(), static_cast<uint8_t>(' '));
+    std::fill(request.second_name(i).begin(), request.second_name(i).end(), static_cast<uint8_t>(' '));
+  }
 }
 
 void set_row_headings(std::string_view line_1, std::string_view line_2) {
@@ -610,6 +621,7 @@ void show_reliability_results() {
   if (no_matrix) st.row = 2, st.item = ITEM_ANOVA;
   for (;;) {
     set_attr_normal();
+    blank_graph_names();
     set_row_headings("", "variable");
     if (!st.computed) {
       st.computed = true;

@@ -132,6 +132,7 @@ void graph_scatterplot(int16_t row, int16_t column, int16_t) {
   Session.panel_cursor_row = GRAPH_PANEL_ROW;
   wait_note(TEXT_SCATTER);
   const GraphRequest request = graph_request();
+  if (!request.valid()) return;
   std::array<uint8_t, 186> titles{};
   std::copy(request.titles().begin(), request.titles().end(), titles.begin());
   std::array<std::array<uint8_t, 8>, 4> names{};
@@ -180,6 +181,7 @@ void graph_histogram(int16_t row, int16_t, int16_t) {
   Session.panel_cursor_row = GRAPH_PANEL_ROW;
   wait_note(TEXT_HISTOGRAM);
   const GraphRequest request = graph_request();
+  if (!request.valid()) return;
   std::array<uint8_t, 186> titles{};
   std::copy(request.titles().begin(), request.titles().end(), titles.begin());
   int item = row;
