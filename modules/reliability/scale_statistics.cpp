@@ -321,10 +321,10 @@ void compute_halves_from_matrix() {
 void restore_half_lists() {
   if (!ReliabilityResults.halves_mapped) return;
   ReliabilityArraysRecord& a = ReliabilityArrays;
-  auto restore = [&a](std::span<int16_t> list, int count) {
+  auto restore = [](std::span<int16_t> list, int count) {
     for (int j = 1; j <= count; ++j) {
       const int p = list[u(j)];
-      if (p >= 1 && p <= MAX_ITEMS) list[u(j)] = a.items[u(p)];
+      if (p >= 1 && p <= MAX_ITEMS) list[u(j)] = ReliabilityArrays.items[u(p)];
     }
   };
   restore(a.half1, HalfListsAndCodes.first_half_count);
