@@ -213,7 +213,7 @@ void GraphLegend::clear() const {
 void SeriesHeader::set_name(uint32_t offset, std::string_view name) const {
   const size_t n = std::min<size_t>(name.size(), series_header::NAME_BYTES);
   std::memset(bytes_ + offset, ' ', series_header::NAME_BYTES);
-  if (n > 0) std::memcpy(bytes_ + offset, name.data(), n);
+  std::copy_n(name.begin(), n, bytes_ + offset);
   if (n < series_header::NAME_BYTES) bytes_[offset + n] = 0;
 }
 

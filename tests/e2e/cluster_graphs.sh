@@ -4,12 +4,6 @@
 # quick graph of the analysis of variance each end with an SVG metafile,
 # and the program goes on to its results menu and ends with 211.
 set -euo pipefail
-# The graph programs need DOS memory of the launcher's own while the results
-# are shown; only an array store in extended memory leaves it free.
-if [ ! -f "$(dirname "$0")/../../platform/extended_memory.h" ]; then
-  echo "skipped: the array store of this build takes all DOS memory"
-  exit 0
-fi
 source "$(dirname "$0")/clu_lib.bash" "$1"
 
 metafiles() { ls meta*.cgm 2>/dev/null | wc -l; }
