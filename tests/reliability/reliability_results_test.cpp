@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <vector>
 #include <string>
 
 #include "frame/session.h"
@@ -15,6 +17,8 @@
 #include "modules/reliability/packed_matrix.h"
 #include "modules/reliability/reliability_panel.h"
 #include "modules/reliability/reliability_spec.h"
+#include "services/number_format.h"
+#include "services/work_markers.h"
 #include "tests/reliability/module_fixture.h"
 
 namespace qex {
@@ -119,6 +123,19 @@ TEST_F(ReliabilityResultsTest, FiftyOneItemsGiveThreeCorrelationSegments) {
   EXPECT_TRUE(shown("Correlations, segment  1"));
   EXPECT_TRUE(shown("Correlations, segment  3"));
   EXPECT_FALSE(shown("Correlations, segment  4"));
+}
+
+// The double-precision markers are compared in single precision; a value one
+// step beside a marker stays.
+TEST(ConvertMissingMarkersDouble, OnlyTheTwoMarkersChange) {
+  const double near_marker = std::nextafter(static_cast<double>(std::nextafter(VALUE_NOT_SHOWN, 0.0f)), 0.0);
+  std::vector<double> m = {static_cast<double>(VALUE_NOT_SHOWN), CORRELATION_MISSING_WIDE, 0.5, near_marker};
+  convert_missing_markers_double(m, 2, 2, 2);
+  EXPECT_EQ(std::bit_cast<uint64_t>(m[0]),
+            std::bit_cast<uint64_t>(static_cast<double>(std::bit_cast<float>(0xFFFFFFFDu))));
+  EXPECT_EQ(std::bit_cast<uint64_t>(m[1]), std::bit_cast<uint64_t>(make_missing_double(1)));
+  EXPECT_EQ(m[2], 0.5);
+  EXPECT_EQ(m[3], near_marker);
 }
 
 }  // namespace
