@@ -19,6 +19,7 @@
 #include "modules/reliability/packed_matrix.h"
 #include "modules/reliability/reliability_panel.h"
 #include "modules/reliability/reliability_spec.h"
+#include "modules/reliability/tetrachoric.h"
 #include "services/analysis_helpers.h"
 #include "services/case_weight.h"
 #include "services/file_units.h"
@@ -237,9 +238,9 @@ int compute_item_correlations(int64_t& substituted) {
       result = compute_item_total_statistics(pass);
       break;
     default:
-      // The tetrachoric correlations are not in this program yet.
-      show_numbered_message(MESSAGE_NOT_AVAILABLE);
-      return 1;
+      result = compute_tetrachoric_correlations(pass, HalfListsAndCodes.code_1, HalfListsAndCodes.code_2,
+                                                ReliabilitySpec.correlation_kind);
+      break;
   }
   substituted = pass.substituted_cases;
   if (result == ITEM_PASS_FAILED) return 3;

@@ -162,14 +162,15 @@ TEST_F(ItemAnalysisTest, TheCaseCountsArePrinted) {
   Session.output_mode = 1;
 }
 
-// The tetrachoric kinds are not in this program yet: message 9, and the
-// panel comes back.
-TEST_F(ItemAnalysisTest, TetrachoricKindsAreNotAvailable) {
+// The tetrachoric kinds take only cases whose items all hold one of the two
+// codes (1 and 0): the five-point items of the sample leave no valid case,
+// and the panel comes back.
+TEST_F(ItemAnalysisTest, TetrachoricKindsTakeOnlyDichotomousCases) {
   choose_items("1-5");
   ReliabilitySpec.correlation_kind = CORR_TETRACHORIC_COSPI;
   keys(" ");
   EXPECT_EQ(run_item_analysis(), 1);
-  EXPECT_TRUE(shown("This option not available now"));
+  EXPECT_TRUE(shown("NOT ENOUGH VALID CASES (0)"));
 }
 
 TEST_F(ItemAnalysisTest, ListSubsetTest) {
