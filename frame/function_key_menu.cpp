@@ -11,6 +11,7 @@
 #include "frame/key_codes.h"
 #include "frame/key_reader.h"
 #include "frame/line_editor.h"
+#include "frame/macro_files.h"
 #include "frame/menu_driver.h"
 #include "frame/option_flags.h"
 #include "frame/prompts.h"
@@ -227,13 +228,6 @@ void write_bytes_at(int row, int col, std::span<const uint8_t> bytes) {
                 {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
-std::string macro_file_name(int n) {
-  std::string name = "qexAlt";
-  name += static_cast<char>('0' + n / 10);
-  name += static_cast<char>('0' + n % 10);
-  return name + ".mac";
-}
-
 // ---- The DOS command prompt and the file viewer ----
 
 constexpr std::string_view DOS_PROMPT = "     Type DOS command";
@@ -417,7 +411,7 @@ void review_macros() {
     std::string label = "<Alt> F" + std::to_string(n);
     write_text(row, 3, label);
     write_text(row, 13, "= ");
-    const int handle = open_dos_file_read(macro_file_name(n));
+    const int handle = open_dos_file_read(macro_file_name(n, ".mac"));
     if (handle < 0) {
       DosError.code = 0;
       const std::string undefined = std::string(3, static_cast<char>(LOWER_HALF_BLOCK)) + " not defined " +

@@ -58,10 +58,14 @@ void draw_page(std::string_view program, std::string_view file_name, const std::
       write_text_at(r, 1, static_cast<int>(std::min<size_t>(lines[k].size(), SCREEN_COLUMNS)), lines[k]);
   }
   const size_t last = std::min(lines.size(), first + static_cast<size_t>(rows));
-  std::string hint = " " + std::string(program) + ": " + std::string(file_name.substr(0, 30)) + "  lines " +
-                     std::to_string(lines.empty() ? 0 : first + 1) + "-" + std::to_string(last) + " of " +
-                     std::to_string(lines.size());
-  hint.resize(static_cast<size_t>(SCREEN_COLUMNS) - KEYS_HINT.size(), ' ');
+  // The line counts are always shown whole; a long file name gives way to them.
+  const std::string counts = "  lines " + std::to_string(lines.empty() ? 0 : first + 1) + "-" +
+                             std::to_string(last) + " of " + std::to_string(lines.size());
+  const std::string label = " " + std::string(program) + ": ";
+  const size_t room = static_cast<size_t>(SCREEN_COLUMNS) - KEYS_HINT.size();
+  const size_t name_room = room > label.size() + counts.size() ? room - label.size() - counts.size() : 0;
+  std::string hint = label + std::string(file_name.substr(0, std::min<size_t>(30, name_room))) + counts;
+  hint.resize(room, ' ');
   hint += KEYS_HINT;
   set_attr_highlight();
   write_text_at(get_row_from_bottom(0), 1, SCREEN_COLUMNS, hint);
