@@ -4,6 +4,11 @@
 // panel.
 namespace qex {
 
+// The program's storage: the WorkArray (its start lent to the graph programs
+// while a graph is shown), the panel's tables, the graph defaults and the
+// option flags.  0 done, 1 no memory.
+int init_lag_module();
+
 [[noreturn]] void run_lag_module();
 
 }  // namespace qex
