@@ -750,7 +750,12 @@ void apply_panel_rules() {
       note_on_rows(TEXT_HALVES_NOTE_1, TEXT_HALVES_NOTE_2);
     }
   }
-  if (matrix_input()) WeightSpec.on = 0;
+  if (matrix_input()) {
+    WeightSpec.on = 0;
+    // The matrix read is the Pearson correlations; a kind chosen for raw data
+    // would have the analysis look for statistics no pass computed.
+    s.correlation_kind = CORR_PEARSON;
+  }
 }
 
 bool panel_ready() {

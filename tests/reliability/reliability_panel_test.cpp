@@ -211,6 +211,21 @@ TEST_F(ReliabilityPanelTest, MatrixInputRefusals) {
   EXPECT_EQ(item_name(2).view(), "BETA    ");
 }
 
+// A kind chosen before the matrix became the input is not that of the matrix
+// read: the analysis takes it as the Pearson correlations it stores.
+TEST_F(ReliabilityPanelTest, MatrixInputReadsPearsonCorrelationsWhateverKindWasChosen) {
+  make_matrix("cor.qex", 1);
+  for (const int16_t kind : {CORR_NO_MATRIX, CORR_TETRACHORIC_COSPI, CORR_TETRACHORIC_ITERATIVE}) {
+    ReliabilitySpec.correlation_kind = kind;
+    keys("icor.qex\r");
+    keys("v1-3\r\r");
+    EXPECT_EQ(show_reliability_panel(), 0) << kind;
+    EXPECT_EQ(ReliabilitySpec.input_kind, INPUT_MATRIX) << kind;
+    EXPECT_EQ(ReliabilitySpec.correlation_kind, CORR_PEARSON) << kind;
+    ReliabilitySpec.input_kind = INPUT_RAW_DATA;
+  }
+}
+
 }  // namespace
 }  // namespace qex
 
