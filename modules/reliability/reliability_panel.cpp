@@ -295,10 +295,18 @@ void draw_whole_panel() {
 
 // ---- The items ----
 
+void return_to_raw_input();
+
 // The file of the input reopened at its data: its variables and cases.
 int reopen_input(std::span<const uint8_t>& names, std::span<const uint8_t>& codes) {
   if (matrix_input()) {
-    if (reopen_correlation_matrix() != 0) return 1;
+    if (reopen_correlation_matrix() != 0) {
+      // A matrix that cannot be opened is no input: back to raw data.
+      return_to_raw_input();
+      drop_item_list();
+      ReliabilitySpec.item_count = 0;
+      return 1;
+    }
     names = ReliabilityPanel.matrix_names;
     ReliabilitySpec.file_variables = ReliabilitySpec.matrix_variables;
     ReliabilitySpec.file_cases = ReliabilitySpec.matrix_cases;

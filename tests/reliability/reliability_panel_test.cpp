@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "frame/session.h"
 #include "modules/reliability/reliability_spec.h"
 #include "services/case_weight.h"
@@ -209,6 +211,25 @@ TEST_F(ReliabilityPanelTest, MatrixInputRefusals) {
   EXPECT_EQ(ReliabilitySpec.correlation_kind, CORR_PEARSON);
   EXPECT_EQ(ReliabilitySpec.item_count, 3);
   EXPECT_EQ(item_name(2).view(), "BETA    ");
+}
+
+// A matrix file that can no longer be opened when its rows are to be listed
+// returns the panel to raw data.
+TEST_F(ReliabilityPanelTest, AMatrixFileGoneBeforeTheListReturnsToRawData) {
+  make_matrix("gone.qex", 1);
+  keys("igone.qex\r");
+  keys("v");
+  keys("\r");  // the open error's key
+  keys(test::KEY_ESC);
+  const auto shoot = backend().on_key_wait;
+  backend().on_key_wait = [&](const Console& c) {
+    shoot(c);
+    if (!backend().script.empty() && (backend().script.front() & 0xFF) == 'v')
+      std::filesystem::remove(path("gone.qex"));
+  };
+  EXPECT_EQ(show_reliability_panel(), 1);
+  EXPECT_EQ(ReliabilitySpec.input_kind, INPUT_RAW_DATA);
+  EXPECT_EQ(ReliabilitySpec.item_count, 0);
 }
 
 // A kind chosen before the matrix became the input is not that of the matrix
