@@ -80,7 +80,8 @@ constexpr std::string_view TEXT_KIND = "c - Correlation matrix:";
 constexpr std::string_view TEXT_CODES = "o - cOdes for dichotomized variables:";
 constexpr std::string_view TEXT_REGRESSION = "m - compute Multiple regression between items and scale:";
 constexpr std::string_view TEXT_PRINTING = "x - printing:";
-constexpr std::string_view EMPTY_SLOT = " ";
+// A separator row: no cell is drawn there, so row 8 keeps the matrix's header line.
+constexpr std::string_view EMPTY_SLOT = "";
 constexpr std::string_view HALF_TITLE_1 = "ITEM LIST, FIRST HALF ";
 constexpr std::string_view HALF_TITLE_2 = "ITEM LIST, SECOND HALF ";
 constexpr std::string_view MATRIX_KEYWORD = " MATRIX ";

@@ -232,6 +232,15 @@ TEST_F(ReliabilityPanelTest, AMatrixFileGoneBeforeTheListReturnsToRawData) {
   EXPECT_EQ(ReliabilitySpec.item_count, 0);
 }
 
+// The matrix's header line on row 8 stands whole beside the menu.
+TEST_F(ReliabilityPanelTest, TheMatrixHeaderLineIsShownWhole) {
+  make_matrix("cor.qex", 1);
+  keys("icor.qex\r");
+  keys(test::KEY_ESC);
+  EXPECT_EQ(show_reliability_panel(), 1);
+  EXPECT_EQ(text_at(8, 1, 32), "header of  MATRIX  file: cor.qex");
+}
+
 // A kind chosen before the matrix became the input is not that of the matrix
 // read: the analysis takes it as the Pearson correlations it stores.
 TEST_F(ReliabilityPanelTest, MatrixInputReadsPearsonCorrelationsWhateverKindWasChosen) {
