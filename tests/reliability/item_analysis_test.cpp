@@ -173,6 +173,25 @@ TEST_F(ItemAnalysisTest, TetrachoricKindsTakeOnlyDichotomousCases) {
   EXPECT_TRUE(shown("NOT ENOUGH VALID CASES (0)"));
 }
 
+// The count of cases whose missing data were substituted stays that of the
+// pass whose statistics are reused.
+TEST_F(ItemAnalysisTest, AReusedPassKeepsItsSubstitutedCount) {
+  ReliabilitySpec.missing_data = MISSING_MEANS;
+  choose_items("1-5");
+  keys("\r");
+  ASSERT_EQ(run_item_analysis(), 0);
+  ASSERT_EQ(ReliabilitySpec.cases_read, 4);
+  Session.keep_list = 1;
+  keys(std::string("v\0\x4F", 3) + std::string(6, '\x08') + "1 3 4\r\r");
+  ASSERT_EQ(show_reliability_panel(), 0);
+  keys("y\r");
+  EXPECT_EQ(run_item_analysis(), 0);
+  EXPECT_EQ(ReliabilityOptions.reuse_flag, REUSE_LAST_PASS);
+  EXPECT_EQ(ReliabilitySpec.cases_read, 4);
+  EXPECT_TRUE(shown("     24 cases selected,       4 with missing data"));
+  ReliabilitySpec.missing_data = MISSING_CASEWISE;
+}
+
 TEST_F(ItemAnalysisTest, ListSubsetTest) {
   const std::vector<int16_t> kept{3, 5, 7, 9};
   uint8_t flag = 1;
