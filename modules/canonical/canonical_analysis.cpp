@@ -258,6 +258,24 @@ int16_t compute_canonical_solution(int n1, int n2, double cases, int16_t& status
   return 0;
 }
 
+int16_t run_canonical_analysis(int16_t& status) {
+  InterruptGuard.on = 0;
+  status = ANALYSIS_OK;
+  show_analysis_screen();
+  show_analysis_step(TEXT_STEP_PREPARING);
+  CanonicalModelRecord& model = CanonicalModel;
+  const int n1 = model.left_count;
+  const int n2 = model.right_count;
+  build_canonical_matrix(CanonicalMatrices.r, std::span<const double>(CanonicalData.matrix).subspan(1),
+                         std::span<const int16_t>(CanonicalData.variables).subspan(1), CanonicalSpec.selected_count,
+                         model.left, n1, model.right, n2, CanonicalMatrices.order);
+  model.lists_hold_positions = true;
+  const int16_t result =
+      compute_canonical_solution(n1, n2, static_cast<double>(CanonicalSpec.valid_cases), status, true);
+  InterruptGuard.on = 1;
+  return result;
+}
+
 float chi_square_pvalue(float chi_square, int16_t df) {
   if (df <= 0) return 1.0f;
   const float p = compute_f_pvalue(chi_square / static_cast<float>(df), static_cast<float>(df), F_DF2_LIMIT);

@@ -13,21 +13,16 @@
 #include <string_view>
 
 #include "modules/canonical/canonical_eigen.h"
+#include "modules/canonical/canonical_spec.h"
 #include "modules/canonical/matrix_inversion.h"
 
 namespace qex {
-
-// The status word of a computation, read by the results menu.
-inline constexpr int16_t ANALYSIS_OK = 0;
-inline constexpr int16_t ANALYSIS_ILL_CONDITIONED = 1;
-inline constexpr int16_t ANALYSIS_NEGATIVE_EIGENVALUE = 2;
-inline constexpr int16_t ANALYSIS_INTERRUPTED = 4;
 
 // The leading dimension of R (the most analysed variables), and of the
 // weight and scratch matrices (the most variables of one set).
 inline constexpr int CANONICAL_MATRIX_LEADING = 80;
 inline constexpr int CANONICAL_SET_LEADING = EIGEN_LEADING;
-inline constexpr int MAX_CANONICAL_SET = 40;
+inline constexpr int MAX_CANONICAL_SET = MAX_SET_VARIABLES;
 // A root this close to zero is zero: a smaller-set variate uncorrelated with
 // the larger set, whose larger-set weights cannot be scaled.
 inline constexpr double ZERO_ROOT_LIMIT = 1.0E-12;
@@ -84,6 +79,12 @@ extern CanonicalMatricesRecord CanonicalMatrices;
 // The larger and the smaller set's sizes of lists of n1 (left) and n2 (right).
 inline int larger_set_size(int n1, int n2) { return n2 < n1 ? n1 : n2; }
 inline int smaller_set_size(int n1, int n2) { return n2 < n1 ? n2 : n1; }
+
+// The computation of the model's two lists on the selected variables'
+// correlations (CanonicalData), with the computation screen.  0 when it
+// completed, 1 when it stopped; status says why.  The lists hold positions
+// afterwards (CanonicalModel.lists_hold_positions).
+int16_t run_canonical_analysis(int16_t& status);
 
 // Builds R from the packed correlations of the selected variables (element
 // (a, b), b <= a, at a(a-1)/2 + b from 1) for the two lists of variable
