@@ -6,6 +6,7 @@
 #include "frame/prompts.h"
 #include "frame/session.h"
 #include "frame/settings_file.h"
+#include "modules/canonical/canonical_analysis.h"
 #include "modules/canonical/canonical_data.h"
 #include "modules/canonical/canonical_model.h"
 #include "modules/canonical/canonical_panel.h"
@@ -16,7 +17,7 @@
 
 namespace qex {
 
-CanonicalStepsRecord CanonicalSteps{nullptr, nullptr};
+CanonicalStepsRecord CanonicalSteps{run_canonical_analysis, nullptr};
 
 namespace {
 
