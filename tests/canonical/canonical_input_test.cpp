@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "frame/session.h"
+#include "modules/canonical/canonical_analysis.h"
 #include "modules/canonical/canonical_data.h"
 #include "modules/canonical/canonical_model.h"
 #include "modules/canonical/canonical_panel.h"
+#include "modules/canonical/canonical_scores_save.h"
 #include "modules/canonical/canonical_spec.h"
 #include "modules/reliability/packed_matrix.h"
 #include "modules/reliability/reliability_spec.h"
@@ -132,6 +134,65 @@ TEST_F(CanonicalInputTest, AtMostTwoValidCasesStopThePass) {
   EXPECT_EQ(read_canonical_data(), 1);
   EXPECT_EQ(CanonicalSpec.valid_cases, 2);
   EXPECT_TRUE(shown("NOT ENOUGH VALID CASES (2)"));
+}
+
+// The saved scores of the sample, read back from the file's dump: one record
+// per complete case, the listed variable first; the first pair of canonical
+// variables correlates as R's first canonical correlation, and each has
+// variance 1 (divisor N).
+TEST_F(CanonicalInputTest, SavedScoresCorrelateAsTheFirstRoot) {
+  std::ifstream ref_in(std::string(QEX_SOURCE_DIR) + "/tests/reference/canonical_roots.txt");
+  double first_root = 0.0;
+  for (std::string line; std::getline(ref_in, line);)
+    if (line.rfind("canonical_r", 0) == 0) first_root = std::stod(line.substr(12));
+  ASSERT_GT(first_root, 0.8);
+  name_file("roots.qex");
+  keys("v1-5\r\r");
+  ASSERT_EQ(show_canonical_panel(), 0);
+  float substituted = 0.0f;
+  ASSERT_EQ(prepare_correlation_pass(substituted), 0);
+  CanonicalModel.left_count = 3;
+  CanonicalModel.right_count = 2;
+  for (int16_t i = 0; i < 5; ++i) (i < 3 ? CanonicalModel.left[i] : CanonicalModel.right[i - 3]) = i + 1;
+  int16_t status = -1;
+  ASSERT_EQ(run_canonical_analysis(status), 0);
+  ASSERT_EQ(status, ANALYSIS_OK);
+  // The name, the header as proposed, the list, the key after the note.
+  keys("scores.qex\r\r3 1\r ");
+  ASSERT_EQ(save_canonical_scores(1, 3, 2), 0);
+  EXPECT_TRUE(shown("Predicted/residual scores saved in file: scores.qex"));
+  ASSERT_EQ(test::run_mkdata("dump scores.qex", "dump.txt"), 0);
+  const std::string dump = read_file("dump.txt");
+  EXPECT_NE(dump.find("cases 39"), std::string::npos);
+  EXPECT_NE(dump.find("\"  l_fac1\""), std::string::npos);
+  EXPECT_NE(dump.find("\"  r_fac2\""), std::string::npos);
+  std::vector<std::vector<double>> rows;
+  std::istringstream lines(dump);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  case ", 0) != 0) continue;
+    std::istringstream f(line.substr(line.find(' ', line.find('@')) + 1));
+    std::vector<double> v;
+    for (double x; f >> x;) v.push_back(x);
+    rows.push_back(v);
+  }
+  ASSERT_EQ(rows.size(), 39u);
+  // The listed variables in ascending order: READ and SPELL of case 1.
+  EXPECT_DOUBLE_EQ(rows[0][0], 47.3);
+  EXPECT_DOUBLE_EQ(rows[0][1], 30.6);
+  double sl = 0, sr = 0, sll = 0, srr = 0, slr = 0;
+  for (const auto& v : rows) {
+    ASSERT_EQ(v.size(), 6u);
+    sl += v[2];
+    sr += v[4];
+    sll += v[2] * v[2];
+    srr += v[4] * v[4];
+    slr += v[2] * v[4];
+  }
+  const double n = 39.0;
+  EXPECT_NEAR(sl / n, 0.0, 1e-9);
+  EXPECT_NEAR(sll / n, 1.0, 1e-9);
+  EXPECT_NEAR(srr / n, 1.0, 1e-9);
+  EXPECT_NEAR(std::abs(slr / n) / std::sqrt((sll / n) * (srr / n)), first_root, 1e-9);
 }
 
 TEST(CanonicalProposal, TheMarkerGoesIntoTheExtension) {
