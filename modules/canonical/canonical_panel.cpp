@@ -491,6 +491,10 @@ int16_t leave_panel() {
 
 }  // namespace
 
+int reopen_canonical_input(std::span<const uint8_t>& names, std::span<const uint8_t>& codes) {
+  return reopen_input(names, codes);
+}
+
 std::string propose_matrix_name(std::string_view data_name, bool data_named, std::string_view previous) {
   if (!data_named) {
     const std::string p = trimmed(previous);

@@ -69,6 +69,11 @@ void print_canonical_settings();
 // The next-step hint the panel shows for its state.
 std::string_view canonical_panel_hint();
 
+// The input file opened again at its data (the panel's item v does so):
+// its names and, for raw data, missing-data codes in the panel's tables.  0
+// opened; 1 not.
+int reopen_canonical_input(std::span<const uint8_t>& names, std::span<const uint8_t>& codes);
+
 // The matrix file proposed for matrix input: the data file's name with the
 // marker "m" as its extension, when a data file is named (data_named), else
 // the previous matrix file's name ("noname" proposes nothing).
