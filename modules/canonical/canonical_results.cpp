@@ -13,6 +13,7 @@
 #include "frame/session.h"
 #include "frame/video.h"
 #include "modules/canonical/canonical_analysis.h"
+#include "modules/canonical/canonical_scores_save.h"
 #include "modules/canonical/canonical_spec.h"
 #include "modules/canonical/canonical_tables.h"
 #include "services/analysis_helpers.h"
@@ -281,11 +282,8 @@ bool run_item(int code) {
       write_char_at(14, 1, 0xC0);
       write_char_at(14, 80, 0xD9);
       set_attr_normal();
-      if (CanonicalResultSlots.scores == nullptr) {
-        show_numbered_message(MESSAGE_NOT_AVAILABLE);
-      } else {
-        CanonicalResultSlots.scores();
-      }
+      save_canonical_scores(g_state.left_first ? 1 : 0, static_cast<int16_t>(g_state.larger),
+                            static_cast<int16_t>(g_state.roots));
       return true;
     case 7:
     case 8:

@@ -7,14 +7,11 @@
 
 namespace qex {
 
-// Item slots of the results menu that other parts of the program fill (the
-// saved scores, the two root plots and the scatterplot of the canonical
-// variables); an empty slot shows message 9.
-using CanonicalScoresStep = void (*)();
+// Item slots of the results menu that the plots fill (the two root plots and
+// the scatterplot of the canonical variables); an empty slot shows message 9.
 using CanonicalRootPlotStep = void (*)(int16_t kind);  // 1 eigenvalues, 2 canonical correlations
 using CanonicalVariablePlotStep = void (*)();
 struct CanonicalResultSlotsRecord {
-  CanonicalScoresStep scores = nullptr;
   CanonicalRootPlotStep root_plot = nullptr;
   CanonicalVariablePlotStep variable_plot = nullptr;
 };
