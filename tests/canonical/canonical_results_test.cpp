@@ -19,9 +19,12 @@
 #include "modules/reliability/reliability_spec.h"
 #include "platform/console.h"
 #include "platform/headless_console.h"
+#include "services/file_units.h"
+#include "services/output_channel.h"
 #include "services/work_markers.h"
 #include "tests/canonical/analysis_reference.h"
 #include "tests/support/headless_fixture.h"
+#include "tests/support/report_lines.h"
 
 namespace qex {
 namespace {
@@ -164,6 +167,52 @@ TEST_F(CanonicalResultsTest, SummaryAndTheMenuRefusals) {
   EXPECT_TRUE(shown("Nothing to plot; input file is a correlation matrix"));
   EXPECT_TRUE(shown("Eigenvalues"));
   EXPECT_TRUE(shown("Root   1"));
+}
+
+TEST_F(CanonicalResultsTest, BatchPrintingPrintsTheSummaryAndFourReportsUnattended) {
+  const auto refs = test::read_canonical_references();
+  const CanonicalReference& ref = fixture(refs, "strong_weak");
+  ASSERT_EQ(compute(ref), ANALYSIS_OK);
+  Session.output_mode = 2;
+  Session.report_style = 2;
+  PrintLayout.output_unit = UNIT_OUTPUT_FILE;
+  create_unit_file(UNIT_OUTPUT_FILE, "report.txt");
+  ASSERT_GT(FileUnits.handle(UNIT_OUTPUT_FILE), 0);
+  CanonicalModel.printing_mode = CANONICAL_PRINTING_BATCH;
+  show_canonical_results(ANALYSIS_OK);  // no key is read
+  close_unit(UNIT_OUTPUT_FILE);
+  const std::vector<std::string> lines = test::lines_of(read_file("report.txt"));
+  auto line_with = [&](std::string_view s) -> std::string {
+    for (const std::string& l : lines)
+      if (l.find(s) != std::string::npos) return l;
+    ADD_FAILURE() << "no line with " << s;
+    return std::string(80, ' ');
+  };
+  line_with("CANONICAL ANALYSIS RESULTS");
+  const std::string r_line = line_with("Canonical R: ");
+  EXPECT_EQ(r_line.substr(2, 13), "Canonical R: ");
+  EXPECT_NEAR(std::stod(r_line.substr(15, 8)), ref.one("canr")[0], 1e-6);
+  EXPECT_NEAR(std::stod(r_line.substr(38, 8)), ref.one("chisq")[0], 1e-4);
+  EXPECT_EQ(r_line.substr(49, 6) + r_line.substr(55, 4), "df = (   6");
+  const std::string left = line_with("Left set: ");
+  EXPECT_EQ(left.substr(3, 10), "Left set: ");
+  EXPECT_NEAR(std::stod(left.substr(24, 12)),
+              100.0 * (ref.one("lve")[0] + ref.one("lve")[1]), 1e-6);
+  EXPECT_EQ(left.substr(36, 1), "%");
+  const std::string right = line_with("Right set:");
+  EXPECT_NEAR(std::stod(right.substr(42, 12)), 100.0 * (ref.one("rrd")[0] + ref.one("rrd")[1]), 1e-6);
+  for (std::string_view title : {"Eigenvalues", "Canonical Weights, left set", "Canonical Weights, right set",
+                                 "Factor Structure, left set", "Variance Extracted (Proportions), right set",
+                                 "Chi-Square Tests with Successive Roots Removed"})
+    line_with(title);
+  // The row labels are headed by the tables' own words; the correlations
+  // are not part of the unattended reports.
+  line_with("  Roots  ");
+  line_with("  Removed");
+  for (const std::string& l : lines) {
+    EXPECT_EQ(l.find("Correlations, left set"), std::string::npos);
+    EXPECT_EQ(l.find("crossprd"), std::string::npos);
+  }
 }
 
 TEST_F(CanonicalResultsTest, AStoppedComputationShowsItsReason) {
