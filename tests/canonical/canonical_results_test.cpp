@@ -139,6 +139,26 @@ TEST_F(CanonicalResultsTest, StructureAndSuccessiveRootsMatchR) {
   }
 }
 
+TEST_F(CanonicalResultsTest, SuccessiveRootsOfThePublishedExample) {
+  // The published example of 9 cases and two sets of two variables:
+  // canonical R 0.9570 and 0.3624 give the chi-squares 14.3914 (df 4) and
+  // 0.7744 (df 1).  The correlations are given to four decimals; near 1 a
+  // rounding of 5E-5 in R moves the first chi-square by 5.5 * 2R / (1 - R^2)
+  // times that, about 0.006.
+  CanonicalResults.r_square[0] = 0.9570 * 0.9570;
+  CanonicalResults.r_square[1] = 0.3624 * 0.3624;
+  test_successive_roots(2, 2, 9);
+  EXPECT_NEAR(CanonicalResults.chi_square[0], 14.3914, 1e-2);
+  EXPECT_NEAR(CanonicalResults.chi_square[1], 0.7744, 5e-4);
+  EXPECT_EQ(CanonicalTableData.df[0], 4);
+  EXPECT_EQ(CanonicalTableData.df[1], 1);
+  // A root of 1: its test and those above it get the marker.
+  CanonicalResults.r_square[1] = 1.0;
+  test_successive_roots(2, 2, 9);
+  EXPECT_EQ(CanonicalResults.chi_square[0], CORRELATION_MISSING_WIDE);
+  EXPECT_EQ(CanonicalResults.chi_square[1], CORRELATION_MISSING_WIDE);
+}
+
 TEST_F(CanonicalResultsTest, SummaryAndTheMenuRefusals) {
   const auto refs = test::read_canonical_references();
   const CanonicalReference& ref = fixture(refs, "one_root");
