@@ -9,6 +9,7 @@
 #include "modules/canonical/canonical_analysis.h"
 #include "modules/canonical/canonical_data.h"
 #include "modules/canonical/canonical_model.h"
+#include "modules/canonical/canonical_results.h"
 #include "modules/canonical/canonical_panel.h"
 #include "modules/canonical/canonical_plots.h"
 #include "modules/canonical/canonical_spec.h"
@@ -19,7 +20,7 @@
 
 namespace qex {
 
-CanonicalStepsRecord CanonicalSteps{run_canonical_analysis, nullptr};
+CanonicalStepsRecord CanonicalSteps{run_canonical_analysis, show_canonical_results};
 
 namespace {
 
