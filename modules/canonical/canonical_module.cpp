@@ -39,6 +39,8 @@ int init_canonical_module() {
   if (init_module_work_array(canonical_work_bytes()) != 0) return 1;
   set_graph_data_area(ModuleFrame.work_linear);
   set_graph_defaults();
+  CanonicalResultSlots.root_plot = plot_roots_of_model;
+  CanonicalResultSlots.variable_plot = plot_variables_of_model;
   if (init_canonical_panel() != 0) return 1;
   HelpSelector.page = 2;
   set_option_flags(MODULE_OPTION_MASK);

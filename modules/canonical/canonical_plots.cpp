@@ -55,10 +55,10 @@ void set_title(std::span<uint8_t, 186> titles, int slot, std::string_view text) 
 // Asks for a root number at the prompt's column; false on Esc.
 bool ask_root(int column, int16_t roots, int16_t& value) {
   for (;;) {
-    int16_t cursor = 1, text_end = 4;
+    int16_t cursor = 1, text_end = 3;
     float unused = 0.0f;
     int16_t entered = value;
-    if (enter_integer_value(PROMPT_ROW, column, 3, cursor, text_end, 0, 0, 0, 0, PROMPT_ROW, column + 4,
+    if (enter_integer_value(PROMPT_ROW, column, 3, cursor, text_end, 0, 0, 0, 0, 23, 1,
                             VALUE_FORMAT_INTEGER, unused, entered) != 0)
       return false;
     if (entered >= 1 && entered <= roots) {
@@ -200,6 +200,17 @@ void plot_canonical_variables(int16_t roots, uint8_t left_first) {
     build_scatterplot(points, n, true, true, false, "Right se", "Left set", titles, upper, lower);
     flush_key_input();
   }
+}
+
+void plot_roots_of_model(int16_t kind) {
+  const CanonicalModelRecord& m = CanonicalModel;
+  plot_canonical_roots(kind, static_cast<int16_t>(smaller_set_size(m.left_count, m.right_count)));
+}
+
+void plot_variables_of_model() {
+  const CanonicalModelRecord& m = CanonicalModel;
+  plot_canonical_variables(static_cast<int16_t>(smaller_set_size(m.left_count, m.right_count)),
+                           m.left_count > m.right_count ? 1 : 0);
 }
 
 }  // namespace qex

@@ -24,4 +24,10 @@ void plot_canonical_roots(int16_t kind, int16_t roots);
 // scatterplot of the two canonical variables, again until Esc.
 void plot_canonical_variables(int16_t roots, uint8_t left_first);
 
+// The two plots for the results menu, of the model's two lists: their roots
+// are the smaller list's count, and the left set comes first when it is the
+// larger (the right one counts as larger when both are of one size).
+void plot_roots_of_model(int16_t kind);
+void plot_variables_of_model();
+
 }  // namespace qex

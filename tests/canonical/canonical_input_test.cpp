@@ -235,7 +235,7 @@ class CanonicalPlotsTest : public CanonicalInputTest {
 };
 
 TEST_F(CanonicalPlotsTest, TheRootPlotShowsTheCorrelationsByNumber) {
-  plot_canonical_roots(PLOT_CORRELATIONS, 2);
+  plot_roots_of_model(PLOT_CORRELATIONS);
   EXPECT_EQ(test::GraphHandOffs::count, 1);
   const SeriesPointBlock p = point_block_at(canonical_point_area(), 10);
   EXPECT_EQ(p.count(), 2);
@@ -250,7 +250,7 @@ TEST_F(CanonicalPlotsTest, TheRootPlotShowsTheCorrelationsByNumber) {
 TEST_F(CanonicalPlotsTest, TheScatterplotOfTheFirstPair) {
   keys("1\r1\r");
   keys(test::KEY_ESC);
-  plot_canonical_variables(2, 1);
+  plot_variables_of_model();
   EXPECT_EQ(test::GraphHandOffs::count, 1);
   const SeriesPointBlock p = point_block_at(canonical_point_area(), MAX_PLOTTED_CASES);
   ASSERT_EQ(p.count(), 39);
@@ -271,7 +271,7 @@ TEST_F(CanonicalPlotsTest, TheScatterplotOfTheFirstPair) {
 TEST_F(CanonicalPlotsTest, ARootOutsideTheRangeIsAskedAgain) {
   keys("3\r");
   keys(test::KEY_ESC);
-  plot_canonical_variables(2, 1);
+  plot_variables_of_model();
   EXPECT_TRUE(shown("min=1, max= 2"));
   EXPECT_EQ(test::GraphHandOffs::count, 0);
 }
