@@ -48,4 +48,10 @@ int write_kind_file(int unit, int kind, const FixedText<40>& name, const FixedTe
 // save dialog of condition files.
 void offer_condition_save();
 
+// The case selection settled as a start panel is left: with output on and
+// no output file open a condition just typed stays named only; else with a
+// selection active it is offered for saving; the selection stays active
+// only while its condition is in use, and a typed one then counts as named.
+void settle_selection_on_leave();
+
 }  // namespace qex

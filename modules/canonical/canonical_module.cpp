@@ -11,9 +11,11 @@
 #include "modules/canonical/canonical_model.h"
 #include "modules/canonical/canonical_results.h"
 #include "modules/canonical/canonical_panel.h"
+#include "modules/canonical/canonical_plots.h"
 #include "modules/canonical/canonical_spec.h"
 #include "modules/reliability/reliability_spec.h"
 #include "platform/arena.h"
+#include "services/graph_records.h"
 #include "services/output_channel.h"
 
 namespace qex {
@@ -32,8 +34,13 @@ int init_canonical_module() {
   Session.sd_divisor = SD_DIVISOR_N_MINUS_1;
   init_arena();
   // The review's sheets and the two-list dialog take their name tables from
-  // the reliability module's part of the work storage.
-  if (init_module_work_array(RELIABILITY_WORK_BYTES) != 0) return 1;
+  // the start of the work storage, the plots their points after them; the
+  // start of the work storage is lent to the graph programs.
+  if (init_module_work_array(canonical_work_bytes()) != 0) return 1;
+  set_graph_data_area(ModuleFrame.work_linear);
+  set_graph_defaults();
+  CanonicalResultSlots.root_plot = plot_roots_of_model;
+  CanonicalResultSlots.variable_plot = plot_variables_of_model;
   if (init_canonical_panel() != 0) return 1;
   HelpSelector.page = 2;
   set_option_flags(MODULE_OPTION_MASK);

@@ -73,10 +73,6 @@ bool matrix_input() {
   return CanonicalSpec.input_kind == INPUT_MATRIX;
 }
 
-bool output_on() {
-  return Session.output_mode == 2 || Session.output_mode == 3;
-}
-
 void mark(int field) {
   CanonicalPanel.redraw[static_cast<size_t>(field)] = 1;
 }
@@ -474,14 +470,7 @@ int16_t continue_to_data() {
 }
 
 int16_t leave_panel() {
-  const bool typed_condition = SelectionCondition.unsaved != 0;
-  if (output_on() && !is_output_open() && typed_condition) {
-    Session.condition_file_state = CONDITION_NAMED;
-  } else if (Session.selection_active != 0 && typed_condition) {
-    offer_condition_save();
-  }
-  Session.selection_active = Session.condition_file_state == CONDITION_IN_USE ? 1 : 0;
-  if (Session.selection_active != 0 && typed_condition) Session.condition_file_state = CONDITION_NAMED;
+  settle_selection_on_leave();
   blank_columns_at(CANONICAL_CURSOR_ROW, 5, 75);
   set_attr_highlight();
   write_text_at(CANONICAL_CURSOR_ROW, 5, static_cast<int>(TEXT_CAN_WAIT.size()), TEXT_CAN_WAIT);

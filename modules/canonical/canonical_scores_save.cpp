@@ -69,9 +69,9 @@ int choose_saved_variables(std::span<const uint8_t> names, int16_t available, in
   }
 }
 
-// The standardized values of the analysed variables of the case, by
-// position; false when the case is dropped (casewise deletion).
-bool standardized_values(std::span<const uint8_t> vector, std::span<double> z) {
+}  // namespace
+
+bool canonical_standardized_values(std::span<const uint8_t> vector, std::span<double> z) {
   const int16_t p = CanonicalSpec.selected_count;
   const CanonicalDataRecord& d = CanonicalData;
   for (int16_t i = 1; i <= p; ++i) {
@@ -85,6 +85,8 @@ bool standardized_values(std::span<const uint8_t> vector, std::span<double> z) {
   }
   return true;
 }
+
+namespace {
 
 void store_value(double v, int size, std::span<uint8_t> out) {
   if (std::isnan(v)) {
@@ -193,7 +195,7 @@ int16_t save_canonical_scores(uint8_t left_first, int16_t larger_count, int16_t 
   std::vector<double> z(static_cast<size_t>(MAX_CANONICAL_VARIABLES) + 1);
   int32_t usable = 0;
   if (read_weighted_cases(vector, [&](const CaseUse&) {
-        if (standardized_values(vector, z)) ++usable;
+        if (canonical_standardized_values(vector, z)) ++usable;
         return CASE_DROPPED;  // each case once, whatever its weight
       }) != CASES_DONE) {
     show_save_error();
@@ -228,7 +230,7 @@ int16_t save_canonical_scores(uint8_t left_first, int16_t larger_count, int16_t 
   int32_t written = 0;
   bool failed = false;
   const int read = read_weighted_cases(vector, [&](const CaseUse& use) {
-    if (!standardized_values(vector, z) || written >= usable) return CASE_DROPPED;
+    if (!canonical_standardized_values(vector, z) || written >= usable) return CASE_DROPPED;
     std::fill(record.begin(), record.end(), uint8_t{' '});
     if (name_length > 0) {
       FixedText<MAX_CASE_NAME_LENGTH> case_name;

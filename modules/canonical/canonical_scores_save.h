@@ -31,6 +31,11 @@ FixedText<8> score_variable_name(bool left, int root);
 void canonical_case_scores(std::span<const double> z, bool left_first, int roots, std::span<double> left_scores,
                            std::span<double> right_scores);
 
+// The standardized values (divisor N) of the analysed variables of the case
+// in the vector, by position (from 1): a missing value is the variable's mean
+// with mean substitution; false when the case is dropped (casewise deletion).
+bool canonical_standardized_values(std::span<const uint8_t> vector, std::span<double> z);
+
 // Menu item "s" of the results (raw data input only).  1 after Esc at any
 // step or a failure; 0 saved.
 int16_t save_canonical_scores(uint8_t left_first, int16_t larger_count, int16_t roots);

@@ -16,11 +16,15 @@
 #include "modules/canonical/canonical_data.h"
 #include "modules/canonical/canonical_model.h"
 #include "modules/canonical/canonical_panel.h"
+#include "modules/canonical/canonical_plots.h"
 #include "modules/canonical/canonical_scores_save.h"
 #include "modules/canonical/canonical_spec.h"
 #include "modules/reliability/packed_matrix.h"
 #include "modules/reliability/reliability_spec.h"
+#include "services/graph_records.h"
+#include "services/show_graph.h"
 #include "tests/reliability/module_fixture.h"
+#include "tests/services/graph_fixture.h"
 
 namespace qex {
 namespace {
@@ -193,6 +197,83 @@ TEST_F(CanonicalInputTest, SavedScoresCorrelateAsTheFirstRoot) {
   EXPECT_NEAR(sll / n, 1.0, 1e-9);
   EXPECT_NEAR(srr / n, 1.0, 1e-9);
   EXPECT_NEAR(std::abs(slr / n) / std::sqrt((sll / n) * (srr / n)), first_root, 1e-9);
+}
+
+// The roots of the sample analysed, the set sizes 3 and 2 (the left set is
+// the larger); the first canonical correlation of R.
+class CanonicalPlotsTest : public CanonicalInputTest {
+ protected:
+  void SetUp() override {
+    CanonicalInputTest::SetUp();
+    ASSERT_EQ(init_module_work_array(canonical_work_bytes()), 0);
+    set_graph_launch_function(&test::GraphHandOffs::launch);
+    test::GraphHandOffs::count = 0;
+    set_graph_data_area(ModuleFrame.work_linear);
+    ASSERT_TRUE(init_graph_records());
+    std::ifstream ref_in(std::string(QEX_SOURCE_DIR) + "/tests/reference/canonical_roots.txt");
+    for (std::string line; std::getline(ref_in, line);)
+      if (line.rfind("canonical_r", 0) == 0) {
+        std::istringstream f(line.substr(12));
+        f >> root_1 >> root_2;
+      }
+    name_file("roots.qex");
+    keys("v1-5\r\r");
+    ASSERT_EQ(show_canonical_panel(), 0);
+    float substituted = 0.0f;
+    ASSERT_EQ(prepare_correlation_pass(substituted), 0);
+    CanonicalModel.left_count = 3;
+    CanonicalModel.right_count = 2;
+    for (int16_t i = 0; i < 5; ++i) (i < 3 ? CanonicalModel.left[i] : CanonicalModel.right[i - 3]) = i + 1;
+    int16_t status = -1;
+    ASSERT_EQ(run_canonical_analysis(status), 0);
+  }
+  void TearDown() override {
+    set_graph_launch_function(nullptr);
+    CanonicalInputTest::TearDown();
+  }
+  double root_1 = 0, root_2 = 0;
+};
+
+TEST_F(CanonicalPlotsTest, TheRootPlotShowsTheCorrelationsByNumber) {
+  plot_roots_of_model(PLOT_CORRELATIONS);
+  EXPECT_EQ(test::GraphHandOffs::count, 1);
+  const SeriesPointBlock p = point_block_at(canonical_point_area(), 10);
+  EXPECT_EQ(p.count(), 2);
+  EXPECT_FLOAT_EQ(p.x(2), 2.0f);
+  EXPECT_NEAR(p.y(1), root_1, 1e-6);
+  EXPECT_NEAR(p.y(2), root_2, 1e-6);
+  EXPECT_EQ(std::string(graph_title_slot(1).text()).rfind("Plot of Canonical Correlations", 0), 0u);
+}
+
+// One point per complete case; the points of the first pair of canonical
+// variables correlate as the first root.  Esc at the left root ends.
+TEST_F(CanonicalPlotsTest, TheScatterplotOfTheFirstPair) {
+  keys("1\r1\r");
+  keys(test::KEY_ESC);
+  plot_variables_of_model();
+  EXPECT_EQ(test::GraphHandOffs::count, 1);
+  const SeriesPointBlock p = point_block_at(canonical_point_area(), MAX_PLOTTED_CASES);
+  ASSERT_EQ(p.count(), 39);
+  double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+  for (int i = 1; i <= 39; ++i) {
+    const double x = p.x(i), y = p.y(i);
+    sx += x, sy += y, sxx += x * x, syy += y * y, sxy += x * y;
+  }
+  const double n = 39, cxy = sxy / n - sx * sy / n / n;
+  const double r = cxy / std::sqrt((sxx / n - sx * sx / n / n) * (syy / n - sy * sy / n / n));
+  // The points are single precision.
+  EXPECT_NEAR(std::abs(r), root_1, 1e-6);
+  EXPECT_TRUE(shown("Plot can. variable "));
+  EXPECT_TRUE(shown("from left against can. variable "));
+  EXPECT_TRUE(shown("from right set"));
+}
+
+TEST_F(CanonicalPlotsTest, ARootOutsideTheRangeIsAskedAgain) {
+  keys("3\r");
+  keys(test::KEY_ESC);
+  plot_variables_of_model();
+  EXPECT_TRUE(shown("min=1, max= 2"));
+  EXPECT_EQ(test::GraphHandOffs::count, 0);
 }
 
 TEST(CanonicalProposal, TheMarkerGoesIntoTheExtension) {

@@ -6,7 +6,8 @@
 # the correlation matrix, which qex_mkdata dumps.  A second run takes that
 # matrix as its input.  Going back to the panel and listing the variables
 # again works without naming the file again; the weight key is refused with
-# matrix input; the model definition takes the two sets.  Each screen is
+# matrix input; the model definition takes the two sets; the results draw
+# the plots.  Each screen is
 # looked at by a script that ends there (a stalled run, exit status 3).
 set -euo pipefail
 build_dir=$(cd "$1" && pwd)
@@ -74,5 +75,17 @@ expect_screen "proposal" "roots.m "
 fresh; { from_data; printf '\rv1-3\r4-5\r'; } > j.keys; run j.keys
 expect_screen "model" "Model Definition Menu" "First List:  READ     WRITE    SPELL" \
   "Second List:  MATH     SCIENCE" "<cr> to continue"
+
+# From the results: the plot of the canonical correlations and the
+# scatterplot of the first pair of canonical variables each leave a graph
+# metafile behind; a root beyond the two is refused.
+results() { from_data; printf '\rv1-3\r4-5\r\r'; }
+for plot in "2" "31\r1\r"; do
+  rm -f conf_qex meta*.cgm
+  { results; printf "$plot"; } > k.keys; run k.keys
+  ls meta*.cgm >/dev/null 2>&1 || { echo "plot '$plot': no graph drawn"; fail=1; }
+done
+fresh; { results; printf '33\r'; } > l.keys; run l.keys
+expect_screen "root beyond" "min=1, max= 2"
 [ $fail = 0 ] || { echo "--- last screen ---"; cat screen.txt; }
 exit $fail
