@@ -139,6 +139,33 @@ TEST_F(CanonicalResultsTest, StructureAndSuccessiveRootsMatchR) {
   }
 }
 
+TEST_F(CanonicalResultsTest, AZeroRootLeavesTheLargerSetsStructureNotComputed) {
+  // The second right variable is uncorrelated with the left set: root 2 is
+  // 0; the right (larger) set's structure and variance of that root are
+  // markers, the left set's are numbers.
+  CanonicalReference ref;
+  ref.name = "zero_root";
+  ref.cases = 30;
+  ref.n1 = ref.n2 = 2;
+  ref.lines["selected"] = {{1, 2, 3, 4}};
+  ref.lines["left"] = {{1, 2}};
+  ref.lines["right"] = {{3, 4}};
+  ref.lines["corr"] = {{1, 0.5, 0.6, 0.0}, {0.5, 1, 0.4, 0.0}, {0.6, 0.4, 1, 0.0}, {0.0, 0.0, 0.0, 1}};
+  ASSERT_EQ(compute(ref), ANALYSIS_OK);
+  convert_canonical_matrix(4);
+  compute_structure_and_redundancy(2, 2, 2, false);
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_TRUE(std::isfinite(CanonicalTableData.structure[static_cast<size_t>((i - 1) * CANONICAL_SET_LEADING)]));
+    EXPECT_EQ(CanonicalTableData.structure[static_cast<size_t>((i - 1) * CANONICAL_SET_LEADING + 1)],
+              CORRELATION_MISSING_WIDE);
+  }
+  EXPECT_EQ(CanonicalResults.wilks_lambda[1], CORRELATION_MISSING_WIDE);
+  EXPECT_EQ(CanonicalResults.chi_square[1], CORRELATION_MISSING_WIDE);
+  compute_structure_and_redundancy(1, 2, 2, false);
+  for (int k = 0; k < 2; ++k) EXPECT_TRUE(std::isfinite(CanonicalResults.wilks_lambda[static_cast<size_t>(k)]));
+  EXPECT_NEAR(CanonicalResults.wilks_lambda[0] + CanonicalResults.wilks_lambda[1], 1.0, 1e-6);
+}
+
 TEST_F(CanonicalResultsTest, SuccessiveRootsOfThePublishedExample) {
   // The published example of 9 cases and two sets of two variables:
   // canonical R 0.9570 and 0.3624 give the chi-squares 14.3914 (df 4) and
