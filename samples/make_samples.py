@@ -149,3 +149,22 @@ for i in range(24):
         case.append(9 if (i, j) in missing else v)
     rows.append(case + [srng.choice(["1", "1", "1", "2", "0.5", "2.5", "1.5"])])
 write("scale.csv", rows)
+
+# Roots: two sets of variables that share one strong and one weak dimension,
+# for the canonical module (two roots; a case missing on one value, code
+# -9).  Its own seed, so the files above stay as they were made.
+crng = random.Random(20261228)
+rows = [["READ", "WRITE", "SPELL", "MATH", "SCIENCE"]]
+for i in range(40):
+    strong = crng.gauss(0, 1)
+    weak = crng.gauss(0, 1)
+    read = 50 + 8 * strong + 2.5 * weak + crng.gauss(0, 4)
+    write_ = 50 + 7 * strong - 1.5 * weak + crng.gauss(0, 5)
+    spell = 50 + 2 * strong + crng.gauss(0, 8)
+    math_ = 50 + 8 * strong + crng.gauss(0, 4)
+    science = 50 + 1 * strong + 3 * weak + crng.gauss(0, 7)
+    case = [fmt(read, 1), fmt(write_, 1), fmt(spell, 1), fmt(math_, 1), fmt(science, 1)]
+    if i == 11:
+        case[2] = "-9"
+    rows.append(case)
+write("roots.csv", rows)

@@ -190,13 +190,16 @@ void offer_condition_save() {
   if (ask_numbered_question(9) == 1) save_file_as(UNIT_CONDITION_FILE, FILE_KIND_CONDITION);
 }
 
-void settle_selection_on_leaving() {
+void settle_selection_on_leave() {
   const bool typed_condition = SelectionCondition.unsaved != 0;
-  if (!is_output_open() && typed_condition) Session.condition_file_state = CONDITION_NAMED;
-  if (Session.selection_active != 0 && typed_condition) offer_condition_save();
-  Session.selection_active = Session.condition_file_state == CONDITION_IN_USE ? 1 : 0;
-  if (Session.selection_active != 0 && SelectionCondition.unsaved != 0)
+  const bool output_on = Session.output_mode == 2 || Session.output_mode == 3;
+  if (output_on && !is_output_open() && typed_condition) {
     Session.condition_file_state = CONDITION_NAMED;
+  } else if (Session.selection_active != 0 && typed_condition) {
+    offer_condition_save();
+  }
+  Session.selection_active = Session.condition_file_state == CONDITION_IN_USE ? 1 : 0;
+  if (Session.selection_active != 0 && typed_condition) Session.condition_file_state = CONDITION_NAMED;
 }
 
 }  // namespace qex

@@ -47,10 +47,10 @@ int write_kind_file(int unit, int kind, const FixedText<40>& name, const FixedTe
 // Asks whether the selection condition is to be saved, and on yes runs the
 // save dialog of condition files.
 void offer_condition_save();
-// What a start panel settles about the case selection when the user leaves
-// it: a condition typed and never stored is offered for saving while a
-// selection is active, and the selection stays active only for a condition
-// in use.
-void settle_selection_on_leaving();
+// The case selection settled as a start panel is left: with output on and
+// no output file open a condition just typed stays named only; else with a
+// selection active it is offered for saving; the selection stays active
+// only while its condition is in use, and a typed one then counts as named.
+void settle_selection_on_leave();
 
 }  // namespace qex

@@ -78,13 +78,7 @@ int trimmed_length(std::span<const char> s) {
 // The kind's extension letter and two blanks in place of the name's
 // extension; the position behind the letter is returned.
 int put_kind_letter(NameField& f, char letter) {
-  int at = 1;
-  set_kind_extension(name_part(f), trimmed_length(name_part(f)), at);
-  for (int i = 0; i < 3; ++i) {
-    const int p = at + i;  // 1-based
-    if (p <= FILE_NAME_LENGTH) f[static_cast<size_t>(p - 1)] = i == 0 ? letter : ' ';
-  }
-  return std::min(at + 1, FILE_NAME_LENGTH);
+  return set_kind_letter(name_part(f), letter);
 }
 
 bool same_name(std::string_view a, std::string_view b) {

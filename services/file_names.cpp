@@ -100,4 +100,17 @@ void set_kind_extension(std::span<char> name, int length, int& length_out) {
   length_out = dot + 2;
 }
 
+int set_kind_letter(std::span<char> name, char letter) {
+  int n = static_cast<int>(name.size());
+  while (n > 0 && (name[static_cast<size_t>(n - 1)] == ' ' || name[static_cast<size_t>(n - 1)] == '\0')) --n;
+  int at = 1;
+  set_kind_extension(name, n, at);
+  const int size = static_cast<int>(name.size());
+  for (int i = 0; i < 3; ++i) {
+    const int p = at + i;  // 1-based
+    if (p >= 1 && p <= size) name[static_cast<size_t>(p - 1)] = i == 0 ? letter : ' ';
+  }
+  return std::min(at + 1, size);
+}
+
 }  // namespace qex

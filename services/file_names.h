@@ -30,5 +30,9 @@ void find_extension_pos(std::span<const char> name, int& position);
 // them when there is none; length_out is the position after the dot, where
 // an extension letter goes.
 void set_kind_extension(std::span<char> name, int length, int& length_out);
+// The kind's letter and two blanks in place of the name's extension
+// (set_kind_extension on its trimmed length), within the field; the position
+// behind the letter is returned (at most the field's length).
+int set_kind_letter(std::span<char> name, char letter);
 
 }  // namespace qex

@@ -239,7 +239,14 @@ void draw_whole_panel() {
 // ---- Leaving the panel ----
 
 int16_t leave_panel() {
-  settle_selection_on_leaving();
+  // The cluster panel's own rule: with no output unit open a typed
+  // condition stays named only, and an active selection offers it for saving.
+  const bool typed_condition = SelectionCondition.unsaved != 0;
+  if (!is_output_open() && typed_condition) Session.condition_file_state = CONDITION_NAMED;
+  if (Session.selection_active != 0 && typed_condition) offer_condition_save();
+  Session.selection_active = Session.condition_file_state == CONDITION_IN_USE ? 1 : 0;
+  if (Session.selection_active != 0 && SelectionCondition.unsaved != 0)
+    Session.condition_file_state = CONDITION_NAMED;
   blank_columns_at(PANEL_CURSOR_ROW, 2, 78);
   set_attr_highlight();
   write_text_at(PANEL_CURSOR_ROW, PANEL_INDICATOR_COLUMN, static_cast<int>(TEXT_PANEL_WAIT.size()),

@@ -275,7 +275,7 @@ void run_item(int item) {
 }
 
 int16_t leave_panel() {
-  settle_selection_on_leaving();
+  settle_selection_on_leave();
   show_highlight_text(LAG_PANEL_CURSOR_ROW, 5, 40, TEXT_PANEL_WAIT);
   return 1;
 }

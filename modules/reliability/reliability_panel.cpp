@@ -699,14 +699,7 @@ int16_t start_analysis() {
 }
 
 int16_t leave_panel() {
-  const bool typed_condition = SelectionCondition.unsaved != 0;
-  if (output_on() && !is_output_open() && typed_condition) {
-    Session.condition_file_state = CONDITION_NAMED;
-  } else if (Session.selection_active != 0 && typed_condition) {
-    offer_condition_save();
-  }
-  Session.selection_active = Session.condition_file_state == CONDITION_IN_USE ? 1 : 0;
-  if (Session.selection_active != 0 && typed_condition) Session.condition_file_state = CONDITION_NAMED;
+  settle_selection_on_leave();
   blank_columns_at(RELIABILITY_CURSOR_ROW, 5, 75);
   set_attr_highlight();
   write_text_at(RELIABILITY_CURSOR_ROW, 5, static_cast<int>(TEXT_RELIABILITY_WAIT.size()),
