@@ -276,6 +276,35 @@ TEST_F(CanonicalPlotsTest, ARootOutsideTheRangeIsAskedAgain) {
   EXPECT_EQ(test::GraphHandOffs::count, 0);
 }
 
+// With 51 variables the model menu's correlations come in three segments,
+// then the first again.
+TEST_F(CanonicalInputTest, FiftyOneVariablesAreReviewedInSegments) {
+  CanonicalSpec.selected_count = 51;
+  CanonicalSpec.valid_cases = 10;
+  for (int i = 1; i <= 51; ++i) {
+    CanonicalData.variables[static_cast<size_t>(i)] = static_cast<int16_t>(i);
+    CanonicalData.names[static_cast<size_t>(i)].assign("X" + std::to_string(i));
+    CanonicalData.matrix[static_cast<size_t>(packed_position(i, i))] = 1.0;
+  }
+  keys("r");
+  for (const char* more : {"y", "y", "y", "n"}) {
+    keys(test::KEY_ESC);
+    keys(more);
+  }
+  keys(test::KEY_ESC);
+  EXPECT_EQ(define_canonical_model(), 1);
+  int first = 0, second = 0, third = 0;
+  for (const test::RelShot& shot : shots_) {
+    first += shot.holds("Segment 1 Correlations");
+    second += shot.holds("Segment 2 Correlations");
+    third += shot.holds("Segment 3 Correlations");
+  }
+  EXPECT_GE(first, 2);
+  EXPECT_GE(second, 1);
+  EXPECT_GE(third, 1);
+  EXPECT_TRUE(shown("MORE? "));
+}
+
 TEST(CanonicalProposal, TheMarkerGoesIntoTheExtension) {
   const struct {
     const char* data;
