@@ -99,6 +99,24 @@ TEST_F(CanonicalInputTest, TheDataPassOfTheSampleMatchesR) {
   }
 }
 
+// Mean substitution: the case missing on SPELL is kept with SPELL's mean over
+// the other 39 cases (the complete cases of the reference, as that case
+// misses nothing else), and counted as substituted.
+TEST_F(CanonicalInputTest, MeanSubstitutionKeepsTheCaseAndCountsIt) {
+  const RootsReference ref = read_reference();
+  name_file("roots.qex");
+  keys("dv1-5\r\r");
+  ASSERT_EQ(show_canonical_panel(), 0);
+  ASSERT_EQ(CanonicalSpec.missing_data, MISSING_MEANS);
+  float substituted = 0.0f;
+  ASSERT_EQ(prepare_correlation_pass(substituted), 0);
+  EXPECT_EQ(CanonicalSpec.valid_cases, 40);
+  EXPECT_EQ(substituted, 1.0f);
+  EXPECT_EQ(CanonicalSpec.substituted_cases, 1.0f);
+  // A value equal to the mean leaves the mean where it was.
+  EXPECT_NEAR(CanonicalData.means[3], ref.means[2], 1e-9);
+}
+
 // Every entry to the panel leaves the data file named only; the panel opens
 // it again, so a second list needs no new F1.
 TEST_F(CanonicalInputTest, TheDataFileIsOpenedAgainOnEveryEntry) {
