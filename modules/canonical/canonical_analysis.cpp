@@ -5,6 +5,7 @@
 
 #include "frame/key_reader.h"
 #include "frame/screen_attributes.h"
+#include "modules/canonical/column_matrix.h"
 #include "services/f_distribution.h"
 #include "services/work_markers.h"
 
@@ -19,17 +20,10 @@ namespace {
 constexpr int RL = CANONICAL_MATRIX_LEADING;
 constexpr int SL = CANONICAL_SET_LEADING;
 
-// Element (i, j), both from 1, of a matrix stored by columns.
-struct ColumnMatrix {
-  double* v;
-  int leading;
-  double& operator()(int i, int j) const { return v[(j - 1) * leading + i - 1]; }
-};
-
-ColumnMatrix full_matrix() { return {CanonicalMatrices.r.data(), RL}; }
-ColumnMatrix scratch_matrix() { return {CanonicalMatrices.t.data(), SL}; }
-ColumnMatrix larger_weights() { return {CanonicalResults.larger_weights.data(), SL}; }
-ColumnMatrix smaller_weights() { return {CanonicalResults.smaller_weights.data(), SL}; }
+ColumnMatrix full_matrix() { return {CanonicalMatrices.r, RL}; }
+ColumnMatrix scratch_matrix() { return {CanonicalMatrices.t, SL}; }
+ColumnMatrix larger_weights() { return {CanonicalResults.larger_weights, SL}; }
+ColumnMatrix smaller_weights() { return {CanonicalResults.smaller_weights, SL}; }
 
 constexpr int STEP_ROW = 12;
 
@@ -99,7 +93,7 @@ void build_canonical_matrix(std::span<double> r, std::span<const double> packed,
     order[static_cast<size_t>(k++)] = position_of(second[static_cast<size_t>(i)]);
   for (int i = 0; i < first_count; ++i) first[static_cast<size_t>(i)] = order[static_cast<size_t>(i)];
   for (int i = 0; i < second_count; ++i) second[static_cast<size_t>(i)] = order[static_cast<size_t>(larger + i)];
-  const ColumnMatrix m{r.data(), RL};
+  const ColumnMatrix m{r, RL};
   for (int i = 1; i <= k; ++i) {
     const int v = order[static_cast<size_t>(i - 1)];
     m(i, i) = 1.0;
@@ -132,7 +126,7 @@ int16_t compute_canonical_solution(int n1, int n2, double cases, int16_t& status
 
   // Step 2: R_LL by its inverse; R_LL itself is kept to restore it exactly.
   show_step_if(show_steps, TEXT_STEP_INVERTING);
-  const ColumnMatrix kept{CanonicalMatrices.larger_block.data(), SL};
+  const ColumnMatrix kept{CanonicalMatrices.larger_block, SL};
   for (int j = 1; j <= L; ++j)
     for (int i = 1; i <= L; ++i) kept(i, j) = r(i, j);
   double det = 0.0;

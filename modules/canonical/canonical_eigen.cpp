@@ -5,18 +5,12 @@
 #include <utility>
 
 #include "frame/key_reader.h"
+#include "modules/canonical/column_matrix.h"
 #include "modules/reliability/packed_matrix.h"
 
 namespace qex {
 
 namespace {
-
-// Element (i, j), both from 1, of a matrix stored by columns.
-struct ColumnMatrix {
-  std::span<double> v;
-  int leading;
-  double& operator()(int i, int j) const { return v[static_cast<size_t>((j - 1) * leading + i - 1)]; }
-};
 
 // FORTRAN's SIGN(a, b): |a| with the sign of b (b = 0 counts as positive).
 double sign_of(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }

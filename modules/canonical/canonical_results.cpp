@@ -167,6 +167,7 @@ void print_summary() {
 void draw_summary() {
   clear_print_line();
   Session.matrix_type_texts[0].assign("        ");
+  Session.matrix_type_texts[1].assign("        ");
   Session.matrix_type_texts[2].assign("variable");
   reset_screen();
   const bool matrix = matrix_input();

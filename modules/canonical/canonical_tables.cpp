@@ -59,9 +59,11 @@ float& cell(int row, int column) {
 // A table value; a result not computed stays the marker.
 float single(double v) { return v == CORRELATION_MISSING_WIDE ? CORRELATION_MISSING : static_cast<float>(v); }
 
-// The heading above the row labels, first and second line.
+// The heading above the row labels, first and second line (the sheet takes
+// the first line from one text on the screen and from the other in print).
 void set_label_heading(std::string_view first, std::string_view second) {
   Session.matrix_type_texts[0].assign(first);
+  Session.matrix_type_texts[1].assign(first);
   Session.matrix_type_texts[2].assign(second);
 }
 

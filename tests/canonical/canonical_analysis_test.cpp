@@ -8,7 +8,9 @@
 #include <numeric>
 #include <vector>
 
+#include "frame/key_reader.h"
 #include "modules/canonical/canonical_analysis.h"
+#include "platform/key_decoder.h"
 #include "services/work_markers.h"
 #include "tests/canonical/analysis_reference.h"
 #include "tests/support/headless_fixture.h"
@@ -252,6 +254,24 @@ TEST_F(CanonicalAnalysisTest, PerfectCorrelationGivesNoInfiniteChiSquare) {
     for (int k = 0; k < 2; ++k) EXPECT_TRUE(std::isfinite(CanonicalResults.chi_square[static_cast<size_t>(k)]));
   } else {
     EXPECT_EQ(status, ANALYSIS_ILL_CONDITIONED);
+  }
+}
+
+TEST_F(CanonicalAnalysisTest, ABreakKeyStopsTheComputationWhenTheUserConfirms) {
+  const std::vector<double> packed =
+      packed_rows({{1, 0.5, 0.6, 0.1}, {0.5, 1, 0.4, 0.2}, {0.6, 0.4, 1, 0.3}, {0.1, 0.2, 0.3, 1}});
+  struct Case {
+    char answer;
+    int16_t result, status;
+  };
+  for (const Case& c : {Case{'y', 1, ANALYSIS_INTERRUPTED}, Case{'n', 0, ANALYSIS_OK}}) {
+    SCOPED_TRACE(c.answer);
+    InterruptGuard.on = 0;
+    type_ahead({KEY_CTRL_C});
+    script({bios_word_for_char(static_cast<uint8_t>(c.answer))});
+    int16_t status = -1;
+    EXPECT_EQ(run_on(packed, one_to(4), {1, 2}, {3, 4}, 30.0, status), c.result);
+    EXPECT_EQ(status, c.status);
   }
 }
 

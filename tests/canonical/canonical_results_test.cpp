@@ -19,9 +19,12 @@
 #include "modules/reliability/reliability_spec.h"
 #include "platform/console.h"
 #include "platform/headless_console.h"
+#include "services/file_units.h"
+#include "services/output_channel.h"
 #include "services/work_markers.h"
 #include "tests/canonical/analysis_reference.h"
 #include "tests/support/headless_fixture.h"
+#include "tests/support/report_lines.h"
 
 namespace qex {
 namespace {
@@ -136,6 +139,53 @@ TEST_F(CanonicalResultsTest, StructureAndSuccessiveRootsMatchR) {
   }
 }
 
+TEST_F(CanonicalResultsTest, AZeroRootLeavesTheLargerSetsStructureNotComputed) {
+  // The second right variable is uncorrelated with the left set: root 2 is
+  // 0; the right (larger) set's structure and variance of that root are
+  // markers, the left set's are numbers.
+  CanonicalReference ref;
+  ref.name = "zero_root";
+  ref.cases = 30;
+  ref.n1 = ref.n2 = 2;
+  ref.lines["selected"] = {{1, 2, 3, 4}};
+  ref.lines["left"] = {{1, 2}};
+  ref.lines["right"] = {{3, 4}};
+  ref.lines["corr"] = {{1, 0.5, 0.6, 0.0}, {0.5, 1, 0.4, 0.0}, {0.6, 0.4, 1, 0.0}, {0.0, 0.0, 0.0, 1}};
+  ASSERT_EQ(compute(ref), ANALYSIS_OK);
+  convert_canonical_matrix(4);
+  compute_structure_and_redundancy(2, 2, 2, false);
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_TRUE(std::isfinite(CanonicalTableData.structure[static_cast<size_t>((i - 1) * CANONICAL_SET_LEADING)]));
+    EXPECT_EQ(CanonicalTableData.structure[static_cast<size_t>((i - 1) * CANONICAL_SET_LEADING + 1)],
+              CORRELATION_MISSING_WIDE);
+  }
+  EXPECT_EQ(CanonicalResults.wilks_lambda[1], CORRELATION_MISSING_WIDE);
+  EXPECT_EQ(CanonicalResults.chi_square[1], CORRELATION_MISSING_WIDE);
+  compute_structure_and_redundancy(1, 2, 2, false);
+  for (int k = 0; k < 2; ++k) EXPECT_TRUE(std::isfinite(CanonicalResults.wilks_lambda[static_cast<size_t>(k)]));
+  EXPECT_NEAR(CanonicalResults.wilks_lambda[0] + CanonicalResults.wilks_lambda[1], 1.0, 1e-6);
+}
+
+TEST_F(CanonicalResultsTest, SuccessiveRootsOfThePublishedExample) {
+  // The published example of 9 cases and two sets of two variables:
+  // canonical R 0.9570 and 0.3624 give the chi-squares 14.3914 (df 4) and
+  // 0.7744 (df 1).  The correlations are given to four decimals; near 1 a
+  // rounding of 5E-5 in R moves the first chi-square by 5.5 * 2R / (1 - R^2)
+  // times that, about 0.006.
+  CanonicalResults.r_square[0] = 0.9570 * 0.9570;
+  CanonicalResults.r_square[1] = 0.3624 * 0.3624;
+  test_successive_roots(2, 2, 9);
+  EXPECT_NEAR(CanonicalResults.chi_square[0], 14.3914, 1e-2);
+  EXPECT_NEAR(CanonicalResults.chi_square[1], 0.7744, 5e-4);
+  EXPECT_EQ(CanonicalTableData.df[0], 4);
+  EXPECT_EQ(CanonicalTableData.df[1], 1);
+  // A root of 1: its test and those above it get the marker.
+  CanonicalResults.r_square[1] = 1.0;
+  test_successive_roots(2, 2, 9);
+  EXPECT_EQ(CanonicalResults.chi_square[0], CORRELATION_MISSING_WIDE);
+  EXPECT_EQ(CanonicalResults.chi_square[1], CORRELATION_MISSING_WIDE);
+}
+
 TEST_F(CanonicalResultsTest, SummaryAndTheMenuRefusals) {
   const auto refs = test::read_canonical_references();
   const CanonicalReference& ref = fixture(refs, "one_root");
@@ -164,6 +214,52 @@ TEST_F(CanonicalResultsTest, SummaryAndTheMenuRefusals) {
   EXPECT_TRUE(shown("Nothing to plot; input file is a correlation matrix"));
   EXPECT_TRUE(shown("Eigenvalues"));
   EXPECT_TRUE(shown("Root   1"));
+}
+
+TEST_F(CanonicalResultsTest, BatchPrintingPrintsTheSummaryAndFourReportsUnattended) {
+  const auto refs = test::read_canonical_references();
+  const CanonicalReference& ref = fixture(refs, "strong_weak");
+  ASSERT_EQ(compute(ref), ANALYSIS_OK);
+  Session.output_mode = 2;
+  Session.report_style = 2;
+  PrintLayout.output_unit = UNIT_OUTPUT_FILE;
+  create_unit_file(UNIT_OUTPUT_FILE, "report.txt");
+  ASSERT_GT(FileUnits.handle(UNIT_OUTPUT_FILE), 0);
+  CanonicalModel.printing_mode = CANONICAL_PRINTING_BATCH;
+  show_canonical_results(ANALYSIS_OK);  // no key is read
+  close_unit(UNIT_OUTPUT_FILE);
+  const std::vector<std::string> lines = test::lines_of(read_file("report.txt"));
+  auto line_with = [&](std::string_view s) -> std::string {
+    for (const std::string& l : lines)
+      if (l.find(s) != std::string::npos) return l;
+    ADD_FAILURE() << "no line with " << s;
+    return std::string(80, ' ');
+  };
+  line_with("CANONICAL ANALYSIS RESULTS");
+  const std::string r_line = line_with("Canonical R: ");
+  EXPECT_EQ(r_line.substr(2, 13), "Canonical R: ");
+  EXPECT_NEAR(std::stod(r_line.substr(15, 8)), ref.one("canr")[0], 1e-6);
+  EXPECT_NEAR(std::stod(r_line.substr(38, 8)), ref.one("chisq")[0], 1e-4);
+  EXPECT_EQ(r_line.substr(49, 6) + r_line.substr(55, 4), "df = (   6");
+  const std::string left = line_with("Left set: ");
+  EXPECT_EQ(left.substr(3, 10), "Left set: ");
+  EXPECT_NEAR(std::stod(left.substr(24, 12)),
+              100.0 * (ref.one("lve")[0] + ref.one("lve")[1]), 1e-6);
+  EXPECT_EQ(left.substr(36, 1), "%");
+  const std::string right = line_with("Right set:");
+  EXPECT_NEAR(std::stod(right.substr(42, 12)), 100.0 * (ref.one("rrd")[0] + ref.one("rrd")[1]), 1e-6);
+  for (std::string_view title : {"Eigenvalues", "Canonical Weights, left set", "Canonical Weights, right set",
+                                 "Factor Structure, left set", "Variance Extracted (Proportions), right set",
+                                 "Chi-Square Tests with Successive Roots Removed"})
+    line_with(title);
+  // The row labels are headed by the tables' own words; the correlations
+  // are not part of the unattended reports.
+  line_with("  Roots  ");
+  line_with("  Removed");
+  for (const std::string& l : lines) {
+    EXPECT_EQ(l.find("Correlations, left set"), std::string::npos);
+    EXPECT_EQ(l.find("crossprd"), std::string::npos);
+  }
 }
 
 TEST_F(CanonicalResultsTest, AStoppedComputationShowsItsReason) {
