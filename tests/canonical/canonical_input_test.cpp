@@ -212,6 +212,7 @@ TEST_F(CanonicalInputTest, SavedScoresCorrelateAsTheFirstRoot) {
   }
   const double n = 39.0;
   EXPECT_NEAR(sl / n, 0.0, 1e-9);
+  EXPECT_NEAR(sr / n, 0.0, 1e-9);
   EXPECT_NEAR(sll / n, 1.0, 1e-9);
   EXPECT_NEAR(srr / n, 1.0, 1e-9);
   EXPECT_NEAR(std::abs(slr / n) / std::sqrt((sll / n) * (srr / n)), first_root, 1e-9);
