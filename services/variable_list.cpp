@@ -11,6 +11,7 @@
 #include "frame/session.h"
 #include "frame/variable_window.h"
 #include "frame/window_stack.h"
+#include "services/analysis_helpers.h"
 
 namespace qex {
 
@@ -220,6 +221,27 @@ void review_variable_list() {
   draw_frame(1, 1, 80, 3, FRAME_DOUBLE);
   show_variable_names(4, 19, names, n, 0);
   pop_screen_window();
+}
+
+int enter_ascending_variable_list(std::span<const uint8_t> names, int row, std::span<int16_t> list,
+                                  int16_t& count, int16_t max_count, int16_t largest) {
+  for (;;) {
+    if (enter_variable_list(names, row, list, count, max_count, largest) != 0) return 1;
+    for (bool swapped = true; swapped;) {
+      swapped = false;
+      for (int16_t i = 1; i < count; ++i)
+        if (list[static_cast<size_t>(i - 1)] > list[static_cast<size_t>(i)]) {
+          std::swap(list[static_cast<size_t>(i - 1)], list[static_cast<size_t>(i)]);
+          swapped = true;
+        }
+    }
+    bool twice = false;
+    for (int16_t i = 1; i < count; ++i)
+      twice = twice || list[static_cast<size_t>(i - 1)] == list[static_cast<size_t>(i)];
+    if (!twice) return 0;
+    beep_times(1);
+    show_error_and_wait(LIST_ONCE_ONLY_TEXT, static_cast<int>(LIST_ONCE_ONLY_TEXT.size()));
+  }
 }
 
 }  // namespace qex

@@ -37,6 +37,14 @@ void reset_variable_list_entry();
 int enter_variable_list(std::span<const uint8_t> names, int row, std::span<int16_t> list, int16_t& count,
                         int16_t max_count, int16_t largest);
 
+// The variables a results file carries over with its new ones: the list
+// sorted ascending by exchanges of neighbours; a variable listed twice is
+// refused (one beep and the text below) and the list asked again.  0 with the
+// list, 1 on Esc.
+inline constexpr std::string_view LIST_ONCE_ONLY_TEXT = " Each variable in the list can only appear once.  ";
+int enter_ascending_variable_list(std::span<const uint8_t> names, int row, std::span<int16_t> list,
+                                  int16_t& count, int16_t max_count, int16_t largest);
+
 // Edits the text at (row, col) and parses it on Enter.  state: 0 shows the
 // editor's key hint first.  0 parsed, 1 F10 pressed, 3 Esc (count 0).
 int parse_variable_list(int16_t& cursor, int16_t& text_end, std::span<int16_t> list, int16_t& count,

@@ -143,6 +143,10 @@ void report_failed_pass(int m) {
 
 }  // namespace
 
+std::string canonical_segment_title(bool covariances, int s) {
+  return "Segment " + std::to_string(s) + (covariances ? " Covariances" : " Correlations");
+}
+
 void lend_statistics_to_item_sheets() {
   const size_t p = p_count();
   const CanonicalDataRecord& d = CanonicalData;
@@ -308,10 +312,10 @@ int16_t review_canonical_statistics(int message_row, float substituted) {
         show_means_sheet("");
         break;
       case 2:
-        show_matrix_sheets(true, "", "");
+        show_matrix_sheets(true, "", "", canonical_segment_title);
         break;
       case 3:
-        show_matrix_sheets(false, "", "");
+        show_matrix_sheets(false, "", "", canonical_segment_title);
         break;
       case 4: {
         const size_t p = p_count();

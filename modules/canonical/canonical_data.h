@@ -5,6 +5,7 @@
 // stored correlation matrix, and the review of them in which the matrix can
 // be saved.
 #include <cstdint>
+#include <string>
 
 namespace qex {
 
@@ -25,6 +26,10 @@ int16_t read_canonical_matrix();
 
 // The review window; 0 continue, 1 back.
 int16_t review_canonical_statistics(int message_row, float substituted);
+
+// The title of segment s of the covariances or correlations of more than 50
+// variables.
+std::string canonical_segment_title(bool covariances, int s);
 
 // The selected variables' statistics handed to the item sheets and the
 // matrix writer of the reliability library, which read the item arrays.

@@ -135,7 +135,7 @@ void choose_lists() {
 
 void show_correlations() {
   lend_statistics_to_item_sheets();
-  show_matrix_sheets(false, "", "");
+  show_matrix_sheets(false, "", "", canonical_segment_title);
 }
 
 void show_means() {

@@ -31,7 +31,6 @@ CanonicalResultSlotsRecord CanonicalResultSlots;
 namespace {
 
 constexpr int MENU_ROW = 16;
-constexpr int MENU_ROWS = 6;
 constexpr int HINT_ROW = 13;
 constexpr std::string_view TEXT_TITLE = "Canonical Analysis Results";
 constexpr std::string_view TEXT_PRINT_TITLE = "CANONICAL ANALYSIS RESULTS";

@@ -47,28 +47,6 @@ void set_list_prompt(std::string_view text) {
   VariableListEntry.prompt_length = static_cast<int16_t>(text.size());
 }
 
-// The listed variables in ascending order, each once.  0 chosen, 1 Esc.
-int choose_saved_variables(std::span<const uint8_t> names, int16_t available, int16_t limit,
-                           std::span<int16_t> list, int16_t& count) {
-  for (;;) {
-    if (enter_variable_list(names, LIST_ROW, list, count, limit, available) != 0) return 1;
-    for (bool swapped = true; swapped;) {
-      swapped = false;
-      for (int16_t i = 1; i < count; ++i)
-        if (list[static_cast<size_t>(i - 1)] > list[static_cast<size_t>(i)]) {
-          std::swap(list[static_cast<size_t>(i - 1)], list[static_cast<size_t>(i)]);
-          swapped = true;
-        }
-    }
-    bool twice = false;
-    for (int16_t i = 1; i < count; ++i)
-      twice = twice || list[static_cast<size_t>(i - 1)] == list[static_cast<size_t>(i)];
-    if (!twice) return 0;
-    beep_times(1);
-    show_error_and_wait(TEXT_SCORES_ONCE_ONLY, static_cast<int>(TEXT_SCORES_ONCE_ONLY.size()));
-  }
-}
-
 }  // namespace
 
 bool canonical_standardized_values(std::span<const uint8_t> vector, std::span<double> z) {
@@ -182,8 +160,8 @@ int16_t save_canonical_scores(uint8_t left_first, int16_t larger_count, int16_t 
   set_list_prompt(TEXT_SCORES_LIST_PROMPT);
   const size_t table = std::min(a.names.size(), static_cast<size_t>(VARIABLE_NAME_SIZE * input_variables));
   const int16_t limit = static_cast<int16_t>(std::min<int>(MAX_FILE_VARIABLES - 2 * m, input_variables));
-  const int chosen = choose_saved_variables(std::span<const uint8_t>(a.names).first(table), input_variables, limit,
-                                            list, k);
+  const int chosen = enter_ascending_variable_list(std::span<const uint8_t>(a.names).first(table), LIST_ROW, list,
+                                                   k, limit, input_variables);
   disable_review_key();
   set_list_prompt(DEFAULT_LIST_PROMPT);
   Session.data_unit = UNIT_DATA;

@@ -15,7 +15,6 @@ inline constexpr int CANONICAL_SCORES_UNIT = 4;
 inline constexpr float CANONICAL_SCORE_MISSING = -9999.0f;
 inline constexpr std::string_view TEXT_SCORES_NAME_PROMPT = "Enter file name: ";
 inline constexpr std::string_view TEXT_SCORES_LIST_PROMPT = " Enter variables to be saved with canonical scores ";
-inline constexpr std::string_view TEXT_SCORES_ONCE_ONLY = " Each variable in the list can only appear once.  ";
 inline constexpr std::string_view TEXT_SCORES_SAVED = "Predicted/residual scores saved in file: ";
 inline constexpr std::string_view TEXT_SCORES_ERROR_1 = "An ERROR occurred while reading or writing files; ";
 inline constexpr std::string_view TEXT_SCORES_ERROR_2 = "check your data files";

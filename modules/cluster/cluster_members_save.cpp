@@ -57,30 +57,6 @@ void set_list_prompt(std::string_view text) {
   VariableListEntry.prompt_length = static_cast<int16_t>(text.size());
 }
 
-// The input variables to go with the classification, in ascending order,
-// each once.  0 chosen, 1 Esc.
-int choose_saved_variables(std::span<const uint8_t> names, int16_t variables, std::span<int16_t> list,
-                           int16_t& count) {
-  const int16_t limit = std::min(variables, MAX_SAVED_INPUT_VARIABLES);
-  for (;;) {
-    if (enter_variable_list(names, LIST_ROW, list, count, limit, variables) != 0) return 1;
-    for (bool swapped = true; swapped;) {
-      swapped = false;
-      for (int16_t i = 1; i < count; ++i)
-        if (list[static_cast<size_t>(i - 1)] > list[static_cast<size_t>(i)]) {
-          std::swap(list[static_cast<size_t>(i - 1)], list[static_cast<size_t>(i)]);
-          swapped = true;
-        }
-    }
-    bool twice = false;
-    for (int16_t i = 1; i < count; ++i)
-      twice = twice || list[static_cast<size_t>(i - 1)] == list[static_cast<size_t>(i)];
-    if (!twice) return 0;
-    beep_times(1);
-    show_error_and_wait(SAVE_ONCE_ONLY_TEXT, static_cast<int>(SAVE_ONCE_ONLY_TEXT.size()));
-  }
-}
-
 // "C_" and the case number right-aligned in 6 columns.
 FixedText<8> generated_name(int32_t case_number) {
   const LineBufferRecord kept = LineBuffer;
@@ -175,7 +151,9 @@ int16_t save_cluster_members() {
     formats = a.formats;
     set_list_prompt(SAVE_LIST_PROMPT);
     const size_t table = std::min(names.size(), static_cast<size_t>(VARIABLE_NAME_SIZE * input_variables));
-    const int chosen = choose_saved_variables(names.first(table), input_variables, list, k);
+    const int chosen = enter_ascending_variable_list(names.first(table), LIST_ROW, list, k,
+                                                     std::min(input_variables, MAX_SAVED_INPUT_VARIABLES),
+                                                     input_variables);
     disable_review_key();
     set_list_prompt(DEFAULT_LIST_PROMPT);
     if (chosen != 0) return end_early();

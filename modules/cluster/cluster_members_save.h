@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "services/variable_list.h"
+
 namespace qex {
 
 // At most this many input variables go with the three result variables.
@@ -18,7 +20,7 @@ inline constexpr int SAVED_MEMBERS_UNIT = 4;
 
 inline constexpr std::string_view SAVE_NAME_PROMPT = " Enter file name: ";
 inline constexpr std::string_view SAVE_LIST_PROMPT = " Enter variables to be saved with cluster identifiers ";
-inline constexpr std::string_view SAVE_ONCE_ONLY_TEXT = " Each variable in the list can only appear once.  ";
+inline constexpr std::string_view SAVE_ONCE_ONLY_TEXT = LIST_ONCE_ONLY_TEXT;
 inline constexpr std::string_view SAVE_DONE_TEXT = "Cluster identifiers & distances saved in: ";
 
 // Item s of the k-means results.  0 saved, 1 not saved (Esc, or a failure

@@ -143,7 +143,8 @@ int16_t show_means_sheet(std::string_view second_title) {
   return show_sheet(MEANS_LEADING, 2, n, 2, 2, title_width(t1, second_title, t3), SHEET_DOUBLE_CELLS);
 }
 
-void show_matrix_sheets(bool covariances, std::string_view title_2, std::string_view title_3) {
+void show_matrix_sheets(bool covariances, std::string_view title_2, std::string_view title_3,
+                        SegmentTitle segment_title) {
   const int n = std::clamp<int>(ReliabilitySpec.item_count, 0, MAX_CORRELATION_ITEMS);
   if (n < 1) return;
   clear_names();
@@ -181,7 +182,9 @@ void show_matrix_sheets(bool covariances, std::string_view title_2, std::string_
       put_entry(g_sheet.labels, static_cast<size_t>(k - 1) * NAME_LENGTH, NAME_LENGTH,
                 name_of(r0 + k - 1, name));
     const std::string t1 =
-        std::string(covariances ? "COVARIANCES, segment " : "CORRELATIONS, segment ") + std::to_string(s);
+        segment_title != nullptr
+            ? segment_title(covariances, s)
+            : std::string(covariances ? "COVARIANCES, segment " : "CORRELATIONS, segment ") + std::to_string(s);
     set_titles(t1, title_2, title_3);
     show_sheet(PACKED_BLOCK_ROWS, static_cast<int16_t>(n), static_cast<int16_t>(c), static_cast<int16_t>(n),
                6, title_width(t1, title_2, title_3), 0);

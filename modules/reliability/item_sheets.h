@@ -5,6 +5,7 @@
 // above that.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "modules/reliability/reliability_spec.h"
@@ -25,7 +26,11 @@ int16_t show_means_sheet(std::string_view second_title);
 // The covariance (covariances) or correlation sheet of the items: the whole
 // matrix, or with more than 50 items segment after segment with "MORE? "
 // between them.  The titles below the first line are given.
-void show_matrix_sheets(bool covariances, std::string_view title_2, std::string_view title_3);
+// segment_title: the first title line of segment s (by default "COVARIANCES,
+// segment " or "CORRELATIONS, segment " and s).
+using SegmentTitle = std::string (*)(bool covariances, int s);
+void show_matrix_sheets(bool covariances, std::string_view title_2, std::string_view title_3,
+                        SegmentTitle segment_title = nullptr);
 
 // The covariance of items i and j (from 1) from their correlation and
 // standard deviations (divisor N); a correlation not computed stays the marker.

@@ -99,6 +99,24 @@ TEST_F(CanonicalInputTest, TheDataPassOfTheSampleMatchesR) {
   }
 }
 
+// Mean substitution: the case missing on SPELL is kept with SPELL's mean over
+// the other 39 cases (the complete cases of the reference, as that case
+// misses nothing else), and counted as substituted.
+TEST_F(CanonicalInputTest, MeanSubstitutionKeepsTheCaseAndCountsIt) {
+  const RootsReference ref = read_reference();
+  name_file("roots.qex");
+  keys("dv1-5\r\r");
+  ASSERT_EQ(show_canonical_panel(), 0);
+  ASSERT_EQ(CanonicalSpec.missing_data, MISSING_MEANS);
+  float substituted = 0.0f;
+  ASSERT_EQ(prepare_correlation_pass(substituted), 0);
+  EXPECT_EQ(CanonicalSpec.valid_cases, 40);
+  EXPECT_EQ(substituted, 1.0f);
+  EXPECT_EQ(CanonicalSpec.substituted_cases, 1.0f);
+  // A value equal to the mean leaves the mean where it was.
+  EXPECT_NEAR(CanonicalData.means[3], ref.means[2], 1e-9);
+}
+
 // Every entry to the panel leaves the data file named only; the panel opens
 // it again, so a second list needs no new F1.
 TEST_F(CanonicalInputTest, TheDataFileIsOpenedAgainOnEveryEntry) {
@@ -194,6 +212,7 @@ TEST_F(CanonicalInputTest, SavedScoresCorrelateAsTheFirstRoot) {
   }
   const double n = 39.0;
   EXPECT_NEAR(sl / n, 0.0, 1e-9);
+  EXPECT_NEAR(sr / n, 0.0, 1e-9);
   EXPECT_NEAR(sll / n, 1.0, 1e-9);
   EXPECT_NEAR(srr / n, 1.0, 1e-9);
   EXPECT_NEAR(std::abs(slr / n) / std::sqrt((sll / n) * (srr / n)), first_root, 1e-9);
@@ -274,6 +293,35 @@ TEST_F(CanonicalPlotsTest, ARootOutsideTheRangeIsAskedAgain) {
   plot_variables_of_model();
   EXPECT_TRUE(shown("min=1, max= 2"));
   EXPECT_EQ(test::GraphHandOffs::count, 0);
+}
+
+// With 51 variables the model menu's correlations come in three segments,
+// then the first again.
+TEST_F(CanonicalInputTest, FiftyOneVariablesAreReviewedInSegments) {
+  CanonicalSpec.selected_count = 51;
+  CanonicalSpec.valid_cases = 10;
+  for (int i = 1; i <= 51; ++i) {
+    CanonicalData.variables[static_cast<size_t>(i)] = static_cast<int16_t>(i);
+    CanonicalData.names[static_cast<size_t>(i)].assign("X" + std::to_string(i));
+    CanonicalData.matrix[static_cast<size_t>(packed_position(i, i))] = 1.0;
+  }
+  keys("r");
+  for (const char* more : {"y", "y", "y", "n"}) {
+    keys(test::KEY_ESC);
+    keys(more);
+  }
+  keys(test::KEY_ESC);
+  EXPECT_EQ(define_canonical_model(), 1);
+  int first = 0, second = 0, third = 0;
+  for (const test::RelShot& shot : shots_) {
+    first += shot.holds("Segment 1 Correlations");
+    second += shot.holds("Segment 2 Correlations");
+    third += shot.holds("Segment 3 Correlations");
+  }
+  EXPECT_GE(first, 2);
+  EXPECT_GE(second, 1);
+  EXPECT_GE(third, 1);
+  EXPECT_TRUE(shown("MORE? "));
 }
 
 TEST(CanonicalProposal, TheMarkerGoesIntoTheExtension) {

@@ -57,6 +57,12 @@ for line in "kind -9875 (matrix)" "cases 39" "variables 5" "bytes per value 8"; 
 done
 grep -qF '"SCIENCE "' dump.txt || { echo "dump: no variable names"; fail=1; }
 
+# The open data file is never the target of the save, even when the
+# overwrite is confirmed: it is refused and stays whole.
+fresh; { from_data; printf 'sroots.qex\r\ry'; } > e2.keys; run e2.keys
+expect_screen "save over the input" "Do not overwrite"
+cmp -s roots.qex "$build_dir/samples/roots.qex" || { echo "the input file was changed"; fail=1; }
+
 fresh; { from_matrix; printf 'r'; } > f.keys; run f.keys
 expect_screen "matrix, correlations" "Correlations" "${correlations[@]}"
 fresh; { from_matrix; printf 'm'; } > g.keys; run g.keys
