@@ -206,6 +206,19 @@ int finish_distances(DistanceSums& sums, double count, int16_t measure, int16_t 
     if (m2 <= 0.0 && measure == MEASURE_ONE_MINUS_R) return fail(STATUS_ZERO_VARIANCE);
     const double sd_i = std::sqrt(m2 / count);
     WA_OBJECT_DEVIATIONS.set(i, sd_i);
+    if (sums.run != nullptr && measure == MEASURE_EUCLIDEAN) {
+      // The commonest measure on the matrix in memory: row i's sums turned
+      // in place, each mirrored into column i.
+      const size_t n = static_cast<size_t>(sums.n);
+      uint8_t* row = sums.run + static_cast<size_t>(i - 1) * n * 4;
+      uint8_t* column = sums.run + static_cast<size_t>(i - 1) * 4;
+      for (int32_t j = 1; j <= i; ++j) {
+        const float value = std::sqrt(run_element(row, j));
+        set_run_element(row, j, value);
+        std::memcpy(column + static_cast<size_t>(j - 1) * n * 4, &value, 4);
+      }
+      continue;
+    }
     for (int32_t j = 1; j <= i; ++j) {
       float value = sums.get(i, j);
       switch (measure) {

@@ -474,15 +474,15 @@ int join_and_draw_tree() {
   blank_row.fill(' ');
   const ShortRun lists = short_elements_for_writing(WA_MEMBER_LISTS, 1, n * n, member_list_array());
   const ShortRun steps = short_elements_for_writing(WA_STEP_MEMBERS, 1, n * n, step_member_array());
+  const bool runs = lists && steps;
+  if (runs) {
+    lists.clear(n * n);
+    steps.clear(n * n);
+  }
   for (int32_t i = 1; i <= n; ++i) {
     put_tree_row(i, blank_row, tree_row_array());
     WA_OBJECT_NAMES.set(i, object_name(i, cases).view());
-    for (int32_t e = 1; e <= n; ++e) {
-      if (lists && steps) {
-        lists.set((i - 1) * n + e, 0);
-        steps.set((i - 1) * n + e, 0);
-        continue;
-      }
+    for (int32_t e = 1; e <= n && !runs; ++e) {
       set_member(i, e, 0);
       put_short_element(0, WA_STEP_MEMBERS, i, e, n, step_member_array());
     }
