@@ -123,6 +123,10 @@ TEST_F(ReliabilityResultsTest, FiftyOneItemsGiveThreeCorrelationSegments) {
   EXPECT_TRUE(shown("Correlations, segment  1"));
   EXPECT_TRUE(shown("Correlations, segment  3"));
   EXPECT_FALSE(shown("Correlations, segment  4"));
+  // The segments name their columns on the second heading line; the first is blank.
+  const auto line_1 = sheet_headings(1), line_2 = sheet_headings(2);
+  EXPECT_EQ(std::string(line_1.begin(), line_1.begin() + 16), std::string(16, ' '));
+  EXPECT_EQ(std::string(line_2.begin(), line_2.begin() + 16), "X1      X2      ");
 }
 
 // The double-precision markers are compared in single precision; a value one
