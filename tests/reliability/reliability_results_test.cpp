@@ -17,6 +17,7 @@
 #include "modules/reliability/packed_matrix.h"
 #include "modules/reliability/reliability_panel.h"
 #include "modules/reliability/reliability_spec.h"
+#include "modules/reliability/scale_tools.h"
 #include "services/number_format.h"
 #include "services/work_markers.h"
 #include "tests/reliability/module_fixture.h"
@@ -70,6 +71,26 @@ TEST_F(ReliabilityResultsTest, ToolsNeedAPositiveAlpha) {
   EXPECT_LT(ScaleStatistics.alpha, 0.0);
   EXPECT_TRUE(shown("This option not available."));
   EXPECT_FALSE(shown("Number of new items:"));
+}
+
+// The how-many tool shows the number of items rounded to a whole number;
+// a result just below 0 shows as 0.
+TEST_F(ReliabilityResultsTest, HowManyShowsWholeNumbersOfItems) {
+  struct Case {
+    double alpha;
+    const char* rho;
+    const char* line;
+  };
+  const Case cases[] = {{0.5, ".75", "Add     20 items"},
+                        {0.75, ".5", "Add     -7 items"},
+                        {0.5, ".4999", "Add      0 items"}};
+  ReliabilitySpec.item_count = 10;
+  for (const Case& c : cases) {
+    keys(std::string(c.rho) + "\rn");
+    double alpha = c.alpha;
+    how_many_more_items(alpha);
+    EXPECT_TRUE(shown(c.line)) << c.rho;
+  }
 }
 
 TEST_F(ReliabilityResultsTest, AScaleWithoutVarianceShowsNoResults) {
