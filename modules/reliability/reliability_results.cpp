@@ -340,7 +340,8 @@ void show_correlation_sheets(const ResultsCallState& st) {
     convert_missing_markers(cells, PACKED_BLOCK_ROWS, m, n);
     store_float_cells(cells);
     set_item_labels(f, m);
-    for (int j = 1; j <= n; ++j) put_sheet_text(g_area.headings1, j - 1, NAME_LENGTH, item_name(j).view());
+    // A segment's columns carry the item names on the second heading line.
+    for (int j = 1; j <= n; ++j) put_sheet_text(g_area.headings2, j - 1, NAME_LENGTH, item_name(j).view());
     SheetRowMap.row_offset = static_cast<int16_t>(f - 1);
     q.leading = PACKED_BLOCK_ROWS;
     q.second = static_cast<int16_t>(n);

@@ -239,7 +239,8 @@ void how_many_more_items(double& alpha) {
         continue;
       }
       char text[16];
-      std::snprintf(text, sizeof text, "%5.0f", std::round(ScaleTools.items_to_add));
+      // A result rounded up to 0 from below is 0, not -0.
+      std::snprintf(text, sizeof text, "%5.0f", std::round(ScaleTools.items_to_add) + 0.0);
       bright_text(8, 45, text);
       computed = ScaleTools.items_to_add < PRINTABLE_ITEMS;
     }

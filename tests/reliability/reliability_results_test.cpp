@@ -17,6 +17,7 @@
 #include "modules/reliability/packed_matrix.h"
 #include "modules/reliability/reliability_panel.h"
 #include "modules/reliability/reliability_spec.h"
+#include "modules/reliability/scale_tools.h"
 #include "services/number_format.h"
 #include "services/work_markers.h"
 #include "tests/reliability/module_fixture.h"
@@ -72,6 +73,26 @@ TEST_F(ReliabilityResultsTest, ToolsNeedAPositiveAlpha) {
   EXPECT_FALSE(shown("Number of new items:"));
 }
 
+// The how-many tool shows the number of items rounded to a whole number;
+// a result just below 0 shows as 0.
+TEST_F(ReliabilityResultsTest, HowManyShowsWholeNumbersOfItems) {
+  struct Case {
+    double alpha;
+    const char* rho;
+    const char* line;
+  };
+  const Case cases[] = {{0.5, ".75", "Add     20 items"},
+                        {0.75, ".5", "Add     -7 items"},
+                        {0.5, ".4999", "Add      0 items"}};
+  ReliabilitySpec.item_count = 10;
+  for (const Case& c : cases) {
+    keys(std::string(c.rho) + "\rn");
+    double alpha = c.alpha;
+    how_many_more_items(alpha);
+    EXPECT_TRUE(shown(c.line)) << c.rho;
+  }
+}
+
 TEST_F(ReliabilityResultsTest, AScaleWithoutVarianceShowsNoResults) {
   // Every case sums to 10.
   scale_of("flat", "1,2,7\n2,1,7\n3,4,3\n4,3,3\n");
@@ -123,6 +144,10 @@ TEST_F(ReliabilityResultsTest, FiftyOneItemsGiveThreeCorrelationSegments) {
   EXPECT_TRUE(shown("Correlations, segment  1"));
   EXPECT_TRUE(shown("Correlations, segment  3"));
   EXPECT_FALSE(shown("Correlations, segment  4"));
+  // The segments name their columns on the second heading line; the first is blank.
+  const auto line_1 = sheet_headings(1), line_2 = sheet_headings(2);
+  EXPECT_EQ(std::string(line_1.begin(), line_1.begin() + 16), std::string(16, ' '));
+  EXPECT_EQ(std::string(line_2.begin(), line_2.begin() + 16), "X1      X2      ");
 }
 
 // The double-precision markers are compared in single precision; a value one
