@@ -460,14 +460,12 @@ void confirm_interrupt() {
     exit_program(RETURN_WORD_ABORTED);
 }
 
-int check_user_break() {
-  Console& c = console();
-  c.peek_key();  // brings waiting terminal input into the queue
-  // Long loops poll here for every element: an empty keyboard, the usual
-  // case, is answered without looking through the queue.
-  if (c.keys.empty() || !c.keys.contains(is_break_key)) return 0;
-  // The keys typed before the break key are kept aside while the question
-  // is asked (it discards pending keys) and then put back in front.
+namespace {
+
+// A break key waits: the question, and 1 when the user stops the work.
+// The keys typed before the break key are kept aside while the question is
+// asked (it discards pending keys) and then put back in front.
+[[gnu::noinline]] int ask_about_break(Console& c) {
   std::vector<uint16_t> ahead;
   for (;;) {
     const uint16_t w = static_cast<uint16_t>(c.keys.read());
@@ -495,6 +493,17 @@ int check_user_break() {
   if (progress_box_open()) close_progress_box();
   InterruptGuard.on = 1;
   return 1;
+}
+
+}  // namespace
+
+int check_user_break() {
+  Console& c = console();
+  c.peek_key();  // brings waiting terminal input into the queue
+  // Long loops poll here for every element: an empty keyboard, the usual
+  // case, is answered without looking through the queue.
+  if (c.keys.empty() || !c.keys.contains(is_break_key)) return 0;
+  return ask_about_break(c);
 }
 
 void show_two_line_text(int n, std::string_view text) {

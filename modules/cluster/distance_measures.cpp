@@ -160,6 +160,58 @@ int add_observation_in_memory(const DistanceSums& sums, double count, int16_t me
   return 0;
 }
 
+// Every observation of the objects in memory for the measures of squared
+// differences, object by object: the running means and second moments of
+// object i, then row i of the sums, each sum taking its terms in the order of
+// the observations, as the passes observation by observation give them.  The
+// break keys are polled and the progress box advanced once for each object
+// and observation, as there.
+int add_squares_by_object(const DistanceSums& sums, const uint8_t* data, int32_t v) {
+  const int32_t n = sums.n;
+  const auto value = [data, n](int32_t k, int32_t i) { return run_element(data, (k - 1) * n + i); };
+  int32_t step = 0;
+  for (int32_t i = 1; i <= n; ++i) {
+    for (int32_t k = 1; k <= v; ++k) {
+      if (check_user_break()) return fail(STATUS_INTERRUPTED);
+      update_progress(++step);
+      const double count = k;
+      const double xi = value(k, i);
+      const double mean_before = WA_OBJECT_MEANS.get(i);
+      const float d = static_cast<float>(xi - mean_before);
+      const double mean = mean_before + d / count;
+      WA_OBJECT_MEANS.set(i, mean);
+      WA_OBJECT_DEVIATIONS.set(i, WA_OBJECT_DEVIATIONS.get(i) + (xi - mean) * d);
+    }
+    uint8_t* r = sums.run + static_cast<size_t>(i - 1) * static_cast<size_t>(n) * 4;
+    int32_t j = 1;
+    for (; j + 3 <= i; j += 4) {
+      FourFloats s4;
+      std::memcpy(&s4, r + static_cast<size_t>(j - 1) * 4, sizeof s4);
+      for (int32_t k = 1; k <= v; ++k) {
+        const float x = value(k, i);
+        const FourFloats xs = {x, x, x, x};
+        FourFloats y4;
+        std::memcpy(
+            &y4,
+            data + (static_cast<size_t>(k - 1) * static_cast<size_t>(n) + static_cast<size_t>(j - 1)) * 4,
+            sizeof y4);
+        const FourFloats diff = xs - y4;
+        s4 = s4 + diff * diff;
+      }
+      std::memcpy(r + static_cast<size_t>(j - 1) * 4, &s4, sizeof s4);
+    }
+    for (; j <= i; ++j) {
+      float sum = run_element(r, j);
+      for (int32_t k = 1; k <= v; ++k) {
+        const float diff = value(k, i) - value(k, j);
+        sum = sum + diff * diff;
+      }
+      set_run_element(r, j, sum);
+    }
+  }
+  return 0;
+}
+
 // One observation of every object: the running means, second moments and the
 // lower triangle of sums.  x(i) gives the observation of object i.  With a
 // progress base of 0 or more each object polls the break keys and advances
@@ -403,7 +455,17 @@ int compute_case_distances() {
   }
 
   open_progress_box(v * n);
-  for (int32_t k = 1; k <= v; ++k) {
+  const bool squares = measure != MEASURE_POWER && measure != MEASURE_ONE_MINUS_R &&
+                       measure != MEASURE_CITY_BLOCK && measure != MEASURE_CHEBYCHEV &&
+                       measure != MEASURE_DISAGREEMENT;
+  const uint8_t* data = squares && sums.run != nullptr && v > 0
+                            ? real_elements_for_reading(WA_DATA1, 1, v * n, DATA_ARRAY)
+                            : nullptr;
+  if (data != nullptr) {
+    if (add_squares_by_object(sums, data, v) != 0) return 1;
+    count = v;
+  }
+  for (int32_t k = 1; k <= v && data == nullptr; ++k) {
     count += 1.0;
     const auto x = [k, n](int32_t i) {
       return static_cast<double>(get_real_element(WA_DATA1, k, i, n, DATA_ARRAY));

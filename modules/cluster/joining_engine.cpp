@@ -205,6 +205,28 @@ inline float linkage_distance(int16_t rule, int32_t na, int32_t nb, int32_t nk, 
   return alpha_a * dka + alpha_b * dkb + beta * dab + gamma * std::fabs(dka - dkb);
 }
 
+// The updates on the matrix of n objects in memory: column A above row A,
+// then row A itself.
+template <int16_t Rule>
+void update_linkage_in_memory(uint8_t* run, int32_t n, int32_t a, int32_t b, int32_t na, int32_t nb,
+                              float dab) {
+  const auto at = [run, n](int32_t i, int32_t j) {
+    return run + (static_cast<size_t>(i - 1) * static_cast<size_t>(n) + static_cast<size_t>(j - 1)) * 4;
+  };
+  for (int32_t k = 1; k <= n; ++k) {
+    if (k == a || k == b) continue;
+    const int32_t nk = WA_CLUSTER_SIZES.get(k);
+    if (nk <= 0) continue;
+    uint8_t* ka = k < a ? at(k, a) : at(a, k);
+    const uint8_t* kb = k < b ? at(k, b) : at(b, k);
+    float dka, dkb;
+    std::memcpy(&dka, ka, 4);
+    std::memcpy(&dkb, kb, 4);
+    const float v = linkage_distance(Rule, na, nb, nk, dka, dkb, dab);
+    std::memcpy(ka, &v, 4);
+  }
+}
+
 }  // namespace
 
 float lance_williams_distance(int16_t rule, int32_t na, int32_t nb, int32_t nk, float dka, float dkb,
@@ -406,23 +428,29 @@ void update_linkage_distances() {
   const DistanceMatrix d;
   const float dab = d.get(a, b);
   if (d.run != nullptr) {
-    // The same updates on the matrix in memory: column A above row A, then
-    // row A itself.
-    const auto at = [&d](int32_t i, int32_t j) {
-      return d.run + (static_cast<size_t>(i - 1) * static_cast<size_t>(d.n) + static_cast<size_t>(j - 1)) * 4;
-    };
-    const int16_t rule = JoiningStep.rule;
-    for (int32_t k = 1; k <= n; ++k) {
-      if (k == a || k == b) continue;
-      const int32_t nk = WA_CLUSTER_SIZES.get(k);
-      if (nk <= 0) continue;
-      uint8_t* ka = k < a ? at(k, a) : at(a, k);
-      const uint8_t* kb = k < b ? at(k, b) : at(b, k);
-      float dka, dkb;
-      std::memcpy(&dka, ka, 4);
-      std::memcpy(&dkb, kb, 4);
-      const float v = linkage_distance(rule, na, nb, nk, dka, dkb, dab);
-      std::memcpy(ka, &v, 4);
+    // One loop for each rule, so that its coefficients are worked out once.
+    switch (JoiningStep.rule) {
+      case RULE_COMPLETE:
+        update_linkage_in_memory<RULE_COMPLETE>(d.run, n, a, b, na, nb, dab);
+        break;
+      case RULE_UNWEIGHTED_AVERAGE:
+        update_linkage_in_memory<RULE_UNWEIGHTED_AVERAGE>(d.run, n, a, b, na, nb, dab);
+        break;
+      case RULE_WEIGHTED_AVERAGE:
+        update_linkage_in_memory<RULE_WEIGHTED_AVERAGE>(d.run, n, a, b, na, nb, dab);
+        break;
+      case RULE_UNWEIGHTED_CENTROID:
+        update_linkage_in_memory<RULE_UNWEIGHTED_CENTROID>(d.run, n, a, b, na, nb, dab);
+        break;
+      case RULE_MEDIAN:
+        update_linkage_in_memory<RULE_MEDIAN>(d.run, n, a, b, na, nb, dab);
+        break;
+      case RULE_WARD:
+        update_linkage_in_memory<RULE_WARD>(d.run, n, a, b, na, nb, dab);
+        break;
+      default:
+        update_linkage_in_memory<RULE_SINGLE>(d.run, n, a, b, na, nb, dab);
+        break;
     }
     return;
   }
