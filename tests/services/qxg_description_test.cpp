@@ -62,6 +62,22 @@ TEST_F(QxgDescriptionTest, ANameThatFillsItsFieldIsReadWhole) {
   EXPECT_EQ(g_.series[0].name, "\xF1" "2 Std.Dev.");
 }
 
+// The legend tells the lines apart by both names of a series, as the graph of
+// means names its lines "Cluster " / "No. 1" and so on.
+TEST_F(QxgDescriptionTest, TheLegendNameHoldsBothNamesOfTheSeries) {
+  struct Case {
+    std::string_view first, second, shown;
+  };
+  for (const Case& c : {Case{"Cluster", "No. 2", "Cluster No. 2"}, Case{"Linkage", "Distance", "Linkage Distance"},
+                        Case{"", "Normal", "Normal"}, Case{"Expected", "", "Expected"}}) {
+    graph_series(1).set_first_name(c.first);
+    graph_series(1).set_second_name(c.second);
+    std::string why;
+    ASSERT_TRUE(read(why)) << why;
+    EXPECT_EQ(g_.series[0].name, c.shown) << c.first << "/" << c.second;
+  }
+}
+
 TEST_F(QxgDescriptionTest, EveryDamagedPointerOrCountIsRefused) {
   const std::vector<std::pair<const char*, std::function<void()>>> damages = {
       {"not a graph state", [&] { state_.set_kind(0); }},
