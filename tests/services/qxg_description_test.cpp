@@ -2,6 +2,7 @@
 // (every pointer and count checked) and from the simple viewer's plot file.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -157,6 +158,30 @@ TEST_F(QxgDescriptionTest, AHandAssembledPlotFileIsRead) {
   for (size_t n = 0; n + 1 < bytes.size(); n += 97) {
     EXPECT_FALSE(qxg::read_plot_bytes(std::span(bytes).subspan(1, n), g, why)) << n;
   }
+}
+
+// Legend entries are keyed by the x value they label (the graph of means'
+// variables, a histogram's categories): their names stand under the
+// horizontal axis at those values, in place of the axis's numbers.
+TEST_F(QxgDescriptionTest, LegendNamesLabelTheHorizontalAxisAtTheirKeys) {
+  graph_options().set_horizontal({SCALE_FIXED, 0, 5, 1});
+  add_graph_legend_entry(std::bit_cast<uint32_t>(1.0f), "INCOME  ");
+  add_graph_legend_entry(std::bit_cast<uint32_t>(4.0f), "AGE     ");
+  std::string why;
+  ASSERT_TRUE(read(why)) << why;
+  const auto lines = qxg::draw_graph(g_, 80, 25, false, false);
+  std::string tick_row;
+  for (const auto& l : lines)
+    if (l.find("INCOME") != std::string::npos) tick_row = l;
+  ASSERT_FALSE(tick_row.empty());
+  EXPECT_LT(tick_row.find("INCOME"), tick_row.find("AGE"));
+  EXPECT_EQ(tick_row.find_first_of("0123456789"), std::string::npos) << tick_row;
+  // AGE is under x = 4: four fifths of the way along the plot.
+  const double at = double(tick_row.find("AGE") + 1 - 11) / (80 - 11);
+  EXPECT_NEAR(at, 0.8, 0.05) << tick_row;
+  const std::string svg = qxg::graph_svg(g_);
+  EXPECT_NE(svg.find(">INCOME</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">AGE</text>"), std::string::npos);
 }
 
 TEST_F(QxgDescriptionTest, ThePictureIsBrailleOrPlainAscii) {

@@ -1,5 +1,6 @@
 #include "tools/qxg/graph_description.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -153,6 +154,7 @@ bool read_graph_description(qex::Arena& arena, uint32_t state_linear, GraphDescr
         return fail(why, "legend name not ended");
       }
       out.legend.push_back(name);
+    out.legend_at.push_back(std::bit_cast<float>(key));
     }
   }
   const int count = state.series_count();
