@@ -184,6 +184,26 @@ TEST_F(QxgDescriptionTest, LegendNamesLabelTheHorizontalAxisAtTheirKeys) {
   EXPECT_NE(svg.find(">AGE</text>"), std::string::npos);
 }
 
+// The axis settings of the builders mark every series of a quick graph as
+// barred (byte 89), lines and points too: the series type alone says bars.
+TEST_F(QxgDescriptionTest, OnlyABarTypeDrawsBars) {
+  struct Case {
+    uint8_t type;
+    bool bars;
+  };
+  for (const Case& c : {Case{SERIES_LINE, false}, Case{SERIES_POINTS, false}, Case{SERIES_STEP, false},
+                        Case{SERIES_HISTOGRAM, true}, Case{SERIES_BARS_QUICK, true}, Case{SERIES_BARS, true}}) {
+    graph_series(1).set_type(c.type);
+    graph_series(1).set_bars(1);
+    std::string why;
+    ASSERT_TRUE(read(why)) << why;
+    qxg::Range x, y;
+    qxg::graph_ranges(g_, x, y);
+    // Bars stand on 0; the points (1, 2) and (3, 6) alone start above it.
+    EXPECT_EQ(y.minimum <= 0, c.bars) << int(c.type) << " " << y.minimum;
+  }
+}
+
 TEST_F(QxgDescriptionTest, ThePictureIsBrailleOrPlainAscii) {
   // A title with terminal controls and PC characters in it.
   const std::string title = "\x1b]0;owned\x07 \xe1=\x01";

@@ -24,7 +24,9 @@ int visible_colour(int c, bool on_white) {
   return c == 0 ? 15 : c;
 }
 
-bool draws_bars(const Series& s) { return s.bars || s.type == 5 || s.type == 8 || s.type == 9; }
+// The series type says bars: the builders' axis settings set the bar byte of
+// line and point series too (a quick line graph has it).
+bool draws_bars(const Series& s) { return s.type == 5 || s.type == 8 || s.type == 9; }
 bool draws_lines(const Series& s) { return s.type == 1 || s.type == 2; }
 
 std::string number_text(double v) {
