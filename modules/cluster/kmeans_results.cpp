@@ -492,7 +492,7 @@ void show_cluster_means_table(const Layout& l) {
     const std::string digits = std::to_string(n);
     put_print_text(17, static_cast<int>(digits.size()), digits);
     put_print_text(18 + static_cast<int>(digits.size()), 26, "dimensions will be shown. ");
-    const auto line = LineBuffer.columns(1, 44 + static_cast<int>(digits.size()));
+    const auto line = LineBuffer.columns(1, 43 + static_cast<int>(digits.size()));
     const std::string text(reinterpret_cast<const char*>(line.data()), line.size());
     clear_print_line();
     beep_times(1);

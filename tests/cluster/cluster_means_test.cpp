@@ -84,6 +84,23 @@ TEST_F(ClusterMeansTest, TheMeansAndTheDistancesBetweenThemAgreeWithR) {
   EXPECT_EQ(label(3, 8), "No. 3   ");
 }
 
+// Ten clusters of variables over 300 cases: the means table holds 2500 / 10
+// rows, and the bottom row says so before it is shown.
+TEST_F(ClusterMeansTest, AMeansTableCutToItsCellsSaysHowManyDimensionsItShows) {
+  std::vector<std::vector<double>> cases(300, std::vector<double>(12));
+  for (size_t i = 0; i < cases.size(); ++i)
+    for (size_t j = 0; j < 12; ++j) cases[i][j] = double((i * 7 + j * j * 13) % 29) + double(j);
+  solve(cases, OBJECTS_VARIABLES, 10, {KEY_ESC});
+  std::vector<std::string> bottom;
+  console_->on_key_wait = [&](const Console&) { bottom.push_back(text_at(25, 1, 80)); };
+  keys({key('e'), KEY_ESC, KEY_ESC, KEY_ESC, KEY_ESC});
+  EXPECT_EQ(show_kmeans_results(KMeansSolution.iterations), 0);
+  ASSERT_GE(bottom.size(), 2u);
+  // The message, one blank after it, then the request for a key.
+  EXPECT_EQ(bottom[1].substr(0, 64), " Only the first 250 dimensions will be shown.   Press any key...")
+      << bottom[1];
+}
+
 TEST_F(ClusterMeansTest, TheGraphOfMeansHasOneLinePerCluster) {
   solve(ref_.data, OBJECTS_CASES, 3, {KEY_ESC});
   keys({key('g'), KEY_ESC});

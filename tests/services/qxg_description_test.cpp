@@ -2,6 +2,7 @@
 // (every pointer and count checked) and from the simple viewer's plot file.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -60,6 +61,22 @@ TEST_F(QxgDescriptionTest, ANameThatFillsItsFieldIsReadWhole) {
   std::string why;
   ASSERT_TRUE(read(why)) << why;
   EXPECT_EQ(g_.series[0].name, "\xF1" "2 Std.Dev.");
+}
+
+// The legend tells the lines apart by both names of a series, as the graph of
+// means names its lines "Cluster " / "No. 1" and so on.
+TEST_F(QxgDescriptionTest, TheLegendNameHoldsBothNamesOfTheSeries) {
+  struct Case {
+    std::string_view first, second, shown;
+  };
+  for (const Case& c : {Case{"Cluster", "No. 2", "Cluster No. 2"}, Case{"Linkage", "Distance", "Linkage Distance"},
+                        Case{"", "Normal", "Normal"}, Case{"Expected", "", "Expected"}}) {
+    graph_series(1).set_first_name(c.first);
+    graph_series(1).set_second_name(c.second);
+    std::string why;
+    ASSERT_TRUE(read(why)) << why;
+    EXPECT_EQ(g_.series[0].name, c.shown) << c.first << "/" << c.second;
+  }
 }
 
 TEST_F(QxgDescriptionTest, EveryDamagedPointerOrCountIsRefused) {
@@ -140,6 +157,50 @@ TEST_F(QxgDescriptionTest, AHandAssembledPlotFileIsRead) {
   // Cut anywhere, it is refused.
   for (size_t n = 0; n + 1 < bytes.size(); n += 97) {
     EXPECT_FALSE(qxg::read_plot_bytes(std::span(bytes).subspan(1, n), g, why)) << n;
+  }
+}
+
+// Legend entries are keyed by the x value they label (the graph of means'
+// variables, a histogram's categories): their names stand under the
+// horizontal axis at those values, in place of the axis's numbers.
+TEST_F(QxgDescriptionTest, LegendNamesLabelTheHorizontalAxisAtTheirKeys) {
+  graph_options().set_horizontal({SCALE_FIXED, 0, 5, 1});
+  add_graph_legend_entry(std::bit_cast<uint32_t>(1.0f), "INCOME  ");
+  add_graph_legend_entry(std::bit_cast<uint32_t>(4.0f), "AGE     ");
+  std::string why;
+  ASSERT_TRUE(read(why)) << why;
+  const auto lines = qxg::draw_graph(g_, 80, 25, false, false);
+  std::string tick_row;
+  for (const auto& l : lines)
+    if (l.find("INCOME") != std::string::npos) tick_row = l;
+  ASSERT_FALSE(tick_row.empty());
+  EXPECT_LT(tick_row.find("INCOME"), tick_row.find("AGE"));
+  EXPECT_EQ(tick_row.find_first_of("0123456789"), std::string::npos) << tick_row;
+  // AGE is under x = 4: four fifths of the way along the plot.
+  const double at = double(tick_row.find("AGE") + 1 - 11) / (80 - 11);
+  EXPECT_NEAR(at, 0.8, 0.05) << tick_row;
+  const std::string svg = qxg::graph_svg(g_);
+  EXPECT_NE(svg.find(">INCOME</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">AGE</text>"), std::string::npos);
+}
+
+// The axis settings of the builders mark every series of a quick graph as
+// barred (byte 89), lines and points too: the series type alone says bars.
+TEST_F(QxgDescriptionTest, OnlyABarTypeDrawsBars) {
+  struct Case {
+    uint8_t type;
+    bool bars;
+  };
+  for (const Case& c : {Case{SERIES_LINE, false}, Case{SERIES_POINTS, false}, Case{SERIES_STEP, false},
+                        Case{SERIES_HISTOGRAM, true}, Case{SERIES_BARS_QUICK, true}, Case{SERIES_BARS, true}}) {
+    graph_series(1).set_type(c.type);
+    graph_series(1).set_bars(1);
+    std::string why;
+    ASSERT_TRUE(read(why)) << why;
+    qxg::Range x, y;
+    qxg::graph_ranges(g_, x, y);
+    // Bars stand on 0; the points (1, 2) and (3, 6) alone start above it.
+    EXPECT_EQ(y.minimum <= 0, c.bars) << int(c.type) << " " << y.minimum;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "tools/qxg/graph_description.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -54,11 +55,18 @@ bool read_series_style(const uint8_t* h, Series& out) {
   out.colour = h[qex::series_header::LINE_COLOUR] & 15;
   // A series name ends at its NUL or fills its 11 bytes, as the records
   // themselves read it: the histogram's "2 Std.Dev." legend takes them all.
-  const uint8_t* name = h + qex::series_header::FIRST_NAME;
-  const void* nul = std::memchr(name, 0, qex::series_header::NAME_BYTES);
-  const size_t length = nul == nullptr ? qex::series_header::NAME_BYTES
-                                       : static_cast<size_t>(static_cast<const uint8_t*>(nul) - name);
-  out.name.assign(reinterpret_cast<const char*>(name), length);
+  auto name_at = [&](uint32_t offset) {
+    const uint8_t* name = h + offset;
+    const void* nul = std::memchr(name, 0, qex::series_header::NAME_BYTES);
+    const size_t length = nul == nullptr ? qex::series_header::NAME_BYTES
+                                         : static_cast<size_t>(static_cast<const uint8_t*>(nul) - name);
+    return std::string(reinterpret_cast<const char*>(name), length);
+  };
+  // The legend shows both names ("Cluster No. 2", "Linkage Distance"): the
+  // first alone would not tell the lines of the graph of means apart.
+  out.name = name_at(qex::series_header::FIRST_NAME);
+  const std::string second = name_at(qex::series_header::SECOND_NAME);
+  if (!second.empty()) out.name += out.name.empty() ? second : " " + second;
   return true;
 }
 
@@ -146,6 +154,7 @@ bool read_graph_description(qex::Arena& arena, uint32_t state_linear, GraphDescr
         return fail(why, "legend name not ended");
       }
       out.legend.push_back(name);
+    out.legend_at.push_back(std::bit_cast<float>(key));
     }
   }
   const int count = state.series_count();

@@ -38,7 +38,9 @@ struct GraphDescription {
   int16_t output_mode = 0;
   std::array<std::string, MAX_TITLES> titles;
   Scale vertical, horizontal;
+  // The legend entries: names keyed by the x position they label.
   std::vector<std::string> legend;
+  std::vector<float> legend_at;
   std::vector<Series> series;
 };
 

@@ -24,7 +24,9 @@ int visible_colour(int c, bool on_white) {
   return c == 0 ? 15 : c;
 }
 
-bool draws_bars(const Series& s) { return s.bars || s.type == 5 || s.type == 8 || s.type == 9; }
+// The series type says bars: the builders' axis settings set the bar byte of
+// line and point series too (a quick line graph has it).
+bool draws_bars(const Series& s) { return s.type == 5 || s.type == 8 || s.type == 9; }
 bool draws_lines(const Series& s) { return s.type == 1 || s.type == 2; }
 
 std::string number_text(double v) {
@@ -69,6 +71,22 @@ std::vector<double> ticks(const Range& r) {
   } else {
     for (int i = 0; i <= 4; ++i) t.push_back(r.minimum + (r.maximum - r.minimum) * i / 4);
   }
+  return t;
+}
+
+// The texts under the horizontal axis: the legend's names at the x values
+// they are keyed by (the graph of means' variables, a histogram's categories,
+// a quick graph's row names), or else the numbers of the axis's ticks.
+std::vector<std::pair<double, std::string>> x_tick_texts(const GraphDescription& g, const Range& xr) {
+  std::vector<std::pair<double, std::string>> t;
+  if (!g.legend.empty() && g.legend.size() == g.legend_at.size()) {
+    for (size_t i = 0; i < g.legend.size(); ++i) {
+      const double x = g.legend_at[i];
+      if (std::isfinite(x) && x >= xr.minimum && x <= xr.maximum) t.emplace_back(x, g.legend[i]);
+    }
+    return t;
+  }
+  for (double v : ticks(xr)) t.emplace_back(v, number_text(v));
   return t;
 }
 
@@ -262,15 +280,15 @@ std::vector<std::string> draw_graph(const GraphDescription& g, int width, int he
   lines.push_back(axis);
   std::string tick_row(static_cast<size_t>(plot_cols), ' ');
   int free_from = 0;
-  for (double t : ticks(xr)) {
-    const std::string text = number_text(t);
+  for (const auto& [t, name] : x_tick_texts(g, xr)) {
+    const std::string& text = name;
     const int at = std::clamp(px(t) / dots_per_col - int(text.size()) / 2, 0,
                               std::max(int(tick_row.size()) - int(text.size()), 0));
     if (at < free_from || at + int(text.size()) > int(tick_row.size())) continue;
     tick_row.replace(size_t(at), text.size(), text);
     free_from = at + int(text.size()) + 1;
   }
-  lines.push_back(std::string(size_t(label_width + 1), ' ') + tick_row);
+  lines.push_back(std::string(size_t(label_width + 1), ' ') + shown_text(tick_row, unicode));
   lines.push_back(shown_text(centred(g.titles[5], width), unicode));  // the horizontal axis's title
   // The legend: as many entries as the width holds (names are at most 8
   // characters, so each entry's width is its name's length and 4).
@@ -289,7 +307,6 @@ std::vector<std::string> draw_graph(const GraphDescription& g, int width, int he
   for (const Series& s : g.series) {
     if (!s.points.empty() && !s.name.empty()) add_entry(s.name, visible_colour(s.colour, false));
   }
-  for (const std::string& name : g.legend) add_entry(name, -1);
   lines.push_back(legend);
   return lines;
 }
@@ -317,11 +334,11 @@ std::string graph_svg(const GraphDescription& g) {
   std::snprintf(buf, sizeof buf, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"none\" stroke=\"#000000\"/>\n",
                 LEFT, TOP, W - LEFT - RIGHT, H - TOP - BOTTOM);
   out += buf;
-  for (double xv : ticks(xr)) {
+  for (const auto& [xv, name] : x_tick_texts(g, xr)) {
     std::snprintf(buf, sizeof buf,
-                  "<text x=\"%.1f\" y=\"%d\" text-anchor=\"middle\" font-family=\"monospace\" font-size=\"12\">%s</text>\n",
-                  sx(xv), H - BOTTOM + 18, number_text(xv).c_str());
-    out += buf;
+                  "<text x=\"%.1f\" y=\"%d\" text-anchor=\"middle\" font-family=\"monospace\" font-size=\"12\">",
+                  sx(xv), H - BOTTOM + 18);
+    out += buf + xml_text(name) + "</text>\n";
   }
   for (double yv : ticks(yr)) {
     std::snprintf(buf, sizeof buf,

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <bit>
 #include <vector>
 
 #include "platform/bytes.h"
@@ -71,6 +72,7 @@ bool read_plot_bytes(std::span<const uint8_t> bytes, GraphDescription& out, std:
     if ((key >> 4) == 0x0FFFFFFF) continue;
     if (!read_text(second + qex::LEGEND_ENTRY_BYTES * uint32_t(i), qex::LEGEND_ENTRY_BYTES, name)) return short_file();
     out.legend.push_back(name);
+    out.legend_at.push_back(std::bit_cast<float>(key));
   }
   if (c.take(size_t(counts[1]) * TITLE_TEXT) == nullptr || c.take(size_t(counts[2]) * LABEL_TEXT) == nullptr) {
     return short_file();
