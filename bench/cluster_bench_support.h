@@ -61,6 +61,17 @@ struct BenchProgram {
   }
 };
 
+// The untimed end of one analysis: whether its store went through the
+// scratch file, then the store freed, the key script emptied and the data
+// file closed for the next one.
+inline bool end_analysis(BenchProgram& program) {
+  const bool paged = array_store_state().unit != 0;
+  program.backend->script.clear();
+  free_scratch_store();
+  close_unit(UNIT_DATA);
+  return paged;
+}
+
 inline void put(std::string& f, const void* p, size_t n) {
   f.append(static_cast<const char*>(p), n);
 }

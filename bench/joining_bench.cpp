@@ -55,10 +55,7 @@ void BM_JoinCasesFromRawData(benchmark::State& state) {
     if (Session.analysis_status != STATUS_DONE) state.SkipWithError("joining failed");
     state.PauseTiming();
     benchmark::DoNotOptimize(WA_SCHEDULE.get(cases - 1));
-    paged = array_store_state().unit != 0;
-    program.backend->script.clear();
-    free_scratch_store();
-    close_unit(UNIT_DATA);
+    paged = end_analysis(program);
     state.ResumeTiming();
   }
   // Whether the store went through its scratch file.

@@ -74,10 +74,7 @@ void BM_KMeans(benchmark::State& state) {
     }
     state.PauseTiming();
     benchmark::DoNotOptimize(KMeansSolution.wss[0]);
-    paged = array_store_state().unit != 0;
-    program.backend->script.clear();
-    free_scratch_store();
-    close_unit(UNIT_DATA);
+    paged = end_analysis(program);
     state.ResumeTiming();
   }
   // Whether the store went through its scratch file.

@@ -59,13 +59,12 @@ void BM_SideBySideJoining(benchmark::State& state) {
     }
     state.PauseTiming();
     benchmark::DoNotOptimize(WA_SCHEDULE.get(1));
-    paged = array_store_state().unit != 0;
-    program.backend->script.clear();
-    free_scratch_store();
-    close_unit(UNIT_DATA);
+    paged = end_analysis(program);
     state.ResumeTiming();
   }
+  // The same counters in both benchmarks (the CSV report wants them).
   state.counters["objects"] = ClusterSpec.object_count;
+  state.counters["iterations"] = 0;
   state.counters["paged"] = paged ? 1 : 0;
 }
 BENCHMARK(BM_SideBySideJoining)->Unit(benchmark::kMillisecond);
@@ -90,12 +89,10 @@ void BM_SideBySideKMeans(benchmark::State& state) {
     }
     state.PauseTiming();
     benchmark::DoNotOptimize(KMeansSolution.wss[0]);
-    paged = array_store_state().unit != 0;
-    program.backend->script.clear();
-    free_scratch_store();
-    close_unit(UNIT_DATA);
+    paged = end_analysis(program);
     state.ResumeTiming();
   }
+  state.counters["objects"] = KMeansSolution.objects;
   state.counters["iterations"] = KMeansSolution.iterations;
   state.counters["paged"] = paged ? 1 : 0;
 }

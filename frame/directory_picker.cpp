@@ -24,6 +24,7 @@ namespace {
 constexpr int MESSAGE_INVALID_NAME = 1;
 constexpr int MESSAGE_NO_MEMORY = 8;
 constexpr int NAMES_PER_ROW = 6;
+constexpr int MAX_LIST_ROWS = 25;
 constexpr int FIELD_LENGTH = 40;
 // Above every field length: the line editor clamps it, so the whole field counts as text.
 constexpr int16_t WHOLE_FIELD = 58;
@@ -106,7 +107,7 @@ void view_listed_file(std::string_view directory, std::string_view name) {
 // The list until a name is placed (1) or the list is left (2).
 int choose_listed_name(int count, uint32_t block, std::string_view pattern) {
   const int last = get_row_from_bottom(0);
-  const int height = std::min((count - 1) / NAMES_PER_ROW + 3, last);
+  const int height = std::min({(count - 1) / NAMES_PER_ROW + 3, MAX_LIST_ROWS, last});
   const int top = last - height + 1;
   push_screen_from_row(top);
   draw_filled_box(top, 1, SCREEN_COLUMNS, height, FRAME_DOUBLE);

@@ -11,6 +11,7 @@
 #include "frame/key_codes.h"
 #include "frame/key_reader.h"
 #include "frame/line_editor.h"
+#include "frame/macro_files.h"
 #include "frame/menu_driver.h"
 #include "frame/option_flags.h"
 #include "frame/prompts.h"
@@ -19,6 +20,7 @@
 #include "frame/video.h"
 #include "frame/window_stack.h"
 #include "platform/cell_buffer.h"
+#include "platform/console.h"
 #include "services/analysis_helpers.h"
 #include "services/data_file_dialogs.h"
 #include "services/file_units.h"
@@ -226,13 +228,6 @@ void write_bytes_at(int row, int col, std::span<const uint8_t> bytes) {
                 {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
-std::string macro_file_name(int n) {
-  std::string name = "qexAlt";
-  name += static_cast<char>('0' + n / 10);
-  name += static_cast<char>('0' + n % 10);
-  return name + ".mac";
-}
-
 // ---- The DOS command prompt and the file viewer ----
 
 constexpr std::string_view DOS_PROMPT = "     Type DOS command";
@@ -261,8 +256,6 @@ void view_file(std::string_view name) {
   if (result == 1 || result < 0)
     show_message_text(static_cast<int>(VIEWER_NOT_LOADED.size()), VIEWER_NOT_LOADED);
 }
-
-namespace {}  // namespace
 
 DosCommandRecord build_dos_command(std::span<const uint8_t> text, int text_end) {
   DosCommandRecord record{};
@@ -297,6 +290,10 @@ void ask_dos_command(int16_t cursor, int16_t text_end, std::span<uint8_t> text) 
     const DosCommandRecord record = build_dos_command(field, text_end);
     run_dos_command(std::span<const uint8_t>(record.data(), record[0]));
     install_break_trap();
+    // The command's output stays on the terminal under the key prompt, as it
+    // stayed on the screen of DOS; then the whole screen is drawn again.
+    Console& c = console();
+    if (c.has_backend()) c.backend().keep_child_output(c);
     set_attr_normal();
     flush_key_input();
     set_attr_highlight();
@@ -305,6 +302,7 @@ void ask_dos_command(int16_t cursor, int16_t text_end, std::span<uint8_t> text) 
     wait_for_key();
     clear_to_bottom(1);
     park_cursor();
+    if (c.has_backend()) c.backend().repaint_all(c);
   }
   pop_screen_window();
 }
@@ -413,7 +411,7 @@ void review_macros() {
     std::string label = "<Alt> F" + std::to_string(n);
     write_text(row, 3, label);
     write_text(row, 13, "= ");
-    const int handle = open_dos_file_read(macro_file_name(n));
+    const int handle = open_dos_file_read(macro_file_name(n, ".mac"));
     if (handle < 0) {
       DosError.code = 0;
       const std::string undefined = std::string(3, static_cast<char>(LOWER_HALF_BLOCK)) + " not defined " +

@@ -463,7 +463,9 @@ void confirm_interrupt() {
 int check_user_break() {
   Console& c = console();
   c.peek_key();  // brings waiting terminal input into the queue
-  if (!c.keys.contains(is_break_key)) return 0;
+  // Long loops poll here for every element: an empty keyboard, the usual
+  // case, is answered without looking through the queue.
+  if (c.keys.empty() || !c.keys.contains(is_break_key)) return 0;
   // The keys typed before the break key are kept aside while the question
   // is asked (it discards pending keys) and then put back in front.
   std::vector<uint16_t> ahead;

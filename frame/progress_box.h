@@ -18,13 +18,15 @@ struct ProgressStateRecord {
   float sum = 0.0f;        // running sum of steps
   int16_t half_cells = 0;  // the next half cell to draw, at most 100
   int16_t row = 0;         // the bar's row
-  int16_t column = PROGRESS_BAR_COLUMN;  // the bar's first column
+  // The bar's first column.
+  int16_t column = PROGRESS_BAR_COLUMN;
 };
 extern ProgressStateRecord ProgressState;
 
 // The box stands on the panel cursor row (row 15 when that lies outside 3 to
-// 20), its left frame on the session's progress column; break keys come back as keys while it is open.  A total of 0 or less
-// has nothing to count: the box closes at once.
+// 20), its left frame on the session's progress column; break keys come back
+// as keys while it is open.  A total of 0 or less has nothing to count: the
+// box closes at once.
 void open_progress_box(int32_t total);
 // The box for the cases of the open data file.
 void open_progress_for_cases();

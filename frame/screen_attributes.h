@@ -116,6 +116,8 @@ void open_clear_window(int row, int col, int width, int height, int style);
 // separates it by a tee line.
 void draw_sectioned_frame(int top, int left, int width, int height, int head, int foot, int code);
 void draw_title_box(int top, int height, int style);
+// The date and time of the title box on its row, refreshed while a panel waits.
+void show_title_clock(int row);
 void push_whole_screen();
 void push_screen_from_row(int row);
 void reset_screen();

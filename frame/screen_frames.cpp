@@ -109,13 +109,19 @@ void draw_title_box(int top, int height, int style) {
   set_attr_normal();
   const int length = std::clamp<int>(Session.page_heading_length, 0, 50);
   write_text_at(top + 1, 3, length, Session.page_heading.view());
+  show_title_clock(top + 1);
+  draw_sectioned_frame(top, 1, SCREEN_COLUMNS, height, 2, 4, style + 10);
+}
+
+void show_title_clock(int row) {
   // The date, and from the fifteenth character the time, as the printed page
   // heading has them (the page-heading options leave either out).
   std::array<uint8_t, 23> stamp{};
   stamp.fill(' ');
   make_date_time_text(std::span(stamp).first(8), std::span(stamp).subspan(14, 8));
-  write_text_at(top + 1, 58, 23, std::string_view(reinterpret_cast<const char*>(stamp.data()), stamp.size()));
-  draw_sectioned_frame(top, 1, SCREEN_COLUMNS, height, 2, 4, style + 10);
+  set_attr_normal();
+  // 22 columns: the frame's right border stays.
+  write_text_at(row, 58, 22, std::string_view(reinterpret_cast<const char*>(stamp.data()), 22));
 }
 
 void push_whole_screen() {

@@ -35,6 +35,11 @@ void set_module_identity(const ModuleIdentity& id) {
   Session.page_heading_length = static_cast<int16_t>(id.page_heading.size());
   Session.screen_title.assign(id.screen_title);
   Session.screen_title_length = static_cast<int16_t>(id.screen_title.size());
+  // The words of the printed and shown table headings: the package's name
+  // from the lower-case title, then the module's name in two halves.
+  Session.title_words[0].assign(Session.lower_title.view().substr(0, 8));
+  Session.title_words[1].assign(Session.upper_title.view().substr(8, 8));
+  Session.title_words[2].assign(Session.upper_title.view().substr(16, 8));
 }
 
 std::string_view lower_module_name() { return Session.lower_title.view().substr(8, 8); }

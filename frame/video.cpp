@@ -37,9 +37,10 @@ int long_row_count() {
 }
 
 void blank_cells(int offset, int count, uint8_t attr) {
+  CellBuffer& buffer = cells();
   for (int i = 0; i < count; ++i) {
-    cells().set_byte(offset + 2 * i, ' ');
-    cells().set_byte(offset + 2 * i + 1, attr);
+    buffer.set_byte(offset + 2 * i, ' ');
+    buffer.set_byte(offset + 2 * i + 1, attr);
   }
 }
 
@@ -94,9 +95,10 @@ void put_char_repeat(int n, uint8_t ch) {
 }
 
 void fill_char_attr(int n, uint8_t ch, uint8_t attr) {
+  CellBuffer& buffer = cells();
   for (int i = 0; i < n; ++i) {
-    cells().set_byte(g_video.offset + 2 * i, ch);
-    cells().set_byte(g_video.offset + 2 * i + 1, attr);
+    buffer.set_byte(g_video.offset + 2 * i, ch);
+    buffer.set_byte(g_video.offset + 2 * i + 1, attr);
   }
   if (n > 0) touched();
 }

@@ -53,6 +53,11 @@ class ConsoleBackend {
   // Around a child program: give the terminal back, then take it again.
   virtual void suspend(Console&) {}
   virtual void resume(Console&) {}
+  // After a child program that wrote to the terminal: what the terminal shows
+  // counts as drawn, so a prompt drawn next leaves the child's output around
+  // it; repaint_all then draws the whole screen again.
+  virtual void keep_child_output(Console&) {}
+  virtual void repaint_all(Console&) {}
   // The process is about to end: restore the terminal.
   virtual void shutdown() {}
   virtual bool headless() const { return false; }

@@ -12,7 +12,8 @@ namespace {
 
 struct ExtendedBlock {
   std::unique_ptr<uint8_t[]> memory;
-  uint32_t bytes = 0;
+  uint32_t capacity = 0;  // bytes of the memory
+  uint32_t counted = 0;   // bytes the pool counts as taken by it
 };
 
 struct ExtendedMemoryPool {
@@ -20,6 +21,9 @@ struct ExtendedMemoryPool {
   uint32_t size = 0;
   uint32_t used = 0;
   std::map<uint8_t*, ExtendedBlock> blocks;
+  // The memory of the last block given back, kept for the next request it
+  // can serve: an analysis after an analysis takes the same memory again.
+  ExtendedBlock spare;
 };
 
 ExtendedMemoryPool& pool() {
@@ -45,6 +49,7 @@ uint32_t extended_memory_size_setting(const char* text) {
 void reset_extended_memory(uint32_t bytes) {
   ExtendedMemoryPool& p = pool();
   p.blocks.clear();
+  p.spare = ExtendedBlock{};
   p.used = 0;
   p.size = bytes > EXTENDED_MEMORY_MAX_BYTES ? EXTENDED_MEMORY_MAX_BYTES : bytes;
 }
@@ -57,12 +62,20 @@ uint32_t extended_memory_free_bytes() {
 uint8_t* allocate_extended_memory(uint32_t bytes) {
   ExtendedMemoryPool& p = pool();
   if (bytes == 0 || bytes > p.size - p.used) return nullptr;
-  // new[] of bytes is aligned for every fundamental type; () zeroes it.
-  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[bytes]());
-  if (!block) return nullptr;
-  uint8_t* at = block.get();
-  p.blocks.emplace(at, ExtendedBlock{std::move(block), bytes});
+  ExtendedBlock block;
+  if (p.spare.memory && p.spare.capacity >= bytes) {
+    block = std::move(p.spare);
+    p.spare = ExtendedBlock{};
+  } else {
+    // new[] of bytes is aligned for every fundamental type.
+    block.memory.reset(new (std::nothrow) uint8_t[bytes]);
+    if (!block.memory) return nullptr;
+    block.capacity = bytes;
+  }
+  block.counted = bytes;
+  uint8_t* at = block.memory.get();
   p.used += bytes;
+  p.blocks.emplace(at, std::move(block));
   return at;
 }
 
@@ -70,7 +83,8 @@ void free_extended_memory(uint8_t* block) {
   ExtendedMemoryPool& p = pool();
   const auto it = p.blocks.find(block);
   if (it == p.blocks.end()) return;
-  p.used -= it->second.bytes;
+  p.used -= it->second.counted;
+  if (!p.spare.memory || it->second.capacity > p.spare.capacity) p.spare = std::move(it->second);
   p.blocks.erase(it);
 }
 

@@ -30,8 +30,9 @@ void reset_extended_memory(uint32_t bytes);
 // Bytes that a new block may still take.
 uint32_t extended_memory_free_bytes();
 
-// A zeroed block of `bytes` (at least 1), aligned for any element type, or
-// nullptr when the pool has not that much left.
+// A block of `bytes` (at least 1), aligned for any element type, or nullptr
+// when the pool has not that much left.  Like DOS memory it is not cleared:
+// it may hold what an earlier block left there.
 uint8_t* allocate_extended_memory(uint32_t bytes);
 
 // Returns a block to the pool; nullptr, or a pointer that starts no block,

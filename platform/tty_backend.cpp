@@ -202,6 +202,16 @@ class TtyBackend final : public ConsoleBackend {
 
   void poll_input(Console& console, int timeout_ms) override {
     console.mouse.available = mouse_on_;
+    if (timeout_ms == 0 && !decoder_.pending()) {
+      // Long loops look at the keyboard for every element they handle: the
+      // terminal is asked at most once a millisecond, which no typist outruns.
+      const int64_t now = monotonic_now_ms();
+      if (now == last_look_ms_) {
+        if (take_resize()) draw(console);
+        return;
+      }
+      last_look_ms_ = now;
+    }
     const int64_t deadline = monotonic_now_ms() + (timeout_ms > 0 ? timeout_ms : 0);
     for (;;) {
       if (take_resize()) draw(console);
@@ -282,6 +292,9 @@ class TtyBackend final : public ConsoleBackend {
     renderer_.invalidate();
     notice_shown_ = false;
   }
+
+  void keep_child_output(Console& console) override { renderer_.adopt(console.cells, console.rows); }
+  void repaint_all(Console&) override { renderer_.invalidate(); }
 
   void shutdown() override {
     if (!g_active.load()) return;
@@ -456,6 +469,7 @@ class TtyBackend final : public ConsoleBackend {
   int term_cols_ = 80;
   bool notice_shown_ = false;
   int64_t escape_deadline_ = 0;
+  int64_t last_look_ms_ = -1;  // when a look without waiting last asked the terminal
   bool presented_ = false;
   int presented_rows_ = 25;
   bool cursor_hidden_ = false;

@@ -1,5 +1,7 @@
 #include "platform/vt_renderer.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 
 namespace qex {
@@ -80,6 +82,15 @@ void VtRenderer::invalidate() {
   cursor_known_ = false;
 }
 
+void VtRenderer::adopt(const CellBuffer& cells, int rows) {
+  const auto raw = cells.raw();
+  std::copy(raw.begin(), raw.end(), shadow_.begin());
+  valid_ = true;
+  shadow_rows_ = std::clamp(rows, 1, MAX_SCREEN_ROWS);
+  cursor_known_ = false;
+  modes_unknown_ = true;
+}
+
 std::string VtRenderer::render(const CellBuffer& cells, int rows, const CursorState& cursor) {
   if (rows < 1) rows = 1;
   if (rows > MAX_SCREEN_ROWS) rows = MAX_SCREEN_ROWS;
@@ -91,7 +102,10 @@ std::string VtRenderer::render(const CellBuffer& cells, int rows, const CursorSt
     // clear also wipes whatever lies outside 80 x rows on a larger terminal,
     // and anything a terminal showed of sequences it did not understand.
     out += "\x1b[?7l\x1b[0m\x1b[2J";
+  } else if (modes_unknown_) {
+    out += "\x1b[?7l\x1b[0m";
   }
+  modes_unknown_ = false;
 
   // Where the terminal will put the next glyph (0: not known), and the
   // attribute its SGR state holds (-1: not known).  Both start unknown: the

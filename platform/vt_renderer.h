@@ -33,6 +33,10 @@ class VtRenderer {
   // Forget the shadow: the next render repaints everything (after SIGWINCH, a
   // child program, or a resize notice).
   void invalidate();
+  // Take what the terminal shows now as drawn (the cells given), whatever a
+  // child program left there: the next render draws only later changes over
+  // it, so that a command's output stays readable under a key prompt.
+  void adopt(const CellBuffer& cells, int rows);
   const RenderOptions& options() const { return options_; }
 
  private:
@@ -42,6 +46,8 @@ class VtRenderer {
   int shadow_rows_ = 0;
   CursorState shadow_cursor_{};
   bool cursor_known_ = false;
+  // The terminal's modes are not known (after adopt): set them before drawing.
+  bool modes_unknown_ = false;
 };
 
 // SGR parameters for an attribute byte (without the leading CSI and trailing 'm').

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <span>
+#include <vector>
 
 #include "frame/dos_primitives.h"
 #include "frame/key_reader.h"
@@ -47,6 +48,47 @@ void take_case_weight(const CaseVector& vector) {
   }
 }
 
+// A pass through the cases reads the data file a block at a time: the block
+// serves the case that follows the one read last, from the same handle, while
+// it holds that case's values.  A pass that starts again (case 1, or any case
+// that does not follow) reads a new block, so a file changed between passes
+// is seen as it is.
+constexpr int32_t CASE_BLOCK_BYTES = 32768;
+
+struct CaseBlockRecord {
+  int handle = -1;
+  int32_t start = 0;      // the file position of the block's first byte
+  int32_t length = 0;     // bytes held
+  int32_t next_case = 0;  // the case the block may serve next
+  std::vector<uint8_t> bytes;
+};
+CaseBlockRecord CaseBlock;
+
+// The values of case `case_number` at `position`: the bytes read, as one
+// read of them at that position gives them (with its error in DosError).
+int32_t read_case_values(int handle, int32_t position, int32_t case_number, std::span<uint8_t> values) {
+  CaseBlockRecord& b = CaseBlock;
+  const auto n = static_cast<int32_t>(values.size());
+  const bool follows = b.handle == handle && case_number == b.next_case && position >= b.start &&
+                       int64_t{position} + n <= int64_t{b.start} + b.length;
+  if (!follows) {
+    b.handle = -1;
+    b.bytes.resize(static_cast<size_t>(std::max(n, CASE_BLOCK_BYTES)));
+    const int32_t got = read_file_bytes(handle, position, b.bytes);
+    if (DosError.code != 0 || got < n) {
+      // The end of the file or a fault: the one read of the values says which.
+      DosError.code = 0;
+      return read_file_bytes(handle, position, values);
+    }
+    b.handle = handle;
+    b.start = position;
+    b.length = got;
+  }
+  std::copy_n(b.bytes.begin() + (position - b.start), n, values.begin());
+  b.next_case = case_number + 1;
+  return n;
+}
+
 }  // namespace
 
 int read_next_case(int32_t case_number, CaseVector& vector) {
@@ -62,7 +104,8 @@ int read_next_case(int32_t case_number, CaseVector& vector) {
   std::span<uint8_t> values = std::span(vector.bytes).subspan(CASE_NUMBER_SLOT_BYTES, static_cast<size_t>(n));
   const int handle = is_bad_unit(unit) ? -1 : FileUnits.handle(unit);
   DosError.code = 0;
-  const int32_t got = handle > 0 ? read_file_bytes(handle, FileUnits.position(unit), values) : 0;
+  const int32_t got =
+      handle > 0 ? read_case_values(handle, FileUnits.position(unit), case_number, values) : 0;
   if (got != n || DosError.code != 0) {
     DosError.code = 0;
     report_read_error();

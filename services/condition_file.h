@@ -47,7 +47,6 @@ int write_kind_file(int unit, int kind, const FixedText<40>& name, const FixedTe
 // Asks whether the selection condition is to be saved, and on yes runs the
 // save dialog of condition files.
 void offer_condition_save();
-
 // The case selection settled as a start panel is left: with output on and
 // no output file open a condition just typed stays named only; else with a
 // selection active it is offered for saving; the selection stays active

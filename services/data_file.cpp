@@ -171,8 +171,8 @@ int read_record(int unit, int16_t length, std::span<uint8_t> buffer) {
 
 int open_data_file(uint8_t header_only, int row, int col, int unit, int32_t expected_kind, int32_t& cases,
                    int16_t& variables, std::string_view name, int16_t& extension_pos, int16_t& record_count,
-                   std::span<int16_t> directory, const HeaderRecordBuffers& records,
-                   int16_t max_variables, std::string_view too_many_text) {
+                   std::span<int16_t> directory, const HeaderRecordBuffers& records, int16_t max_variables,
+                   std::string_view too_many_text) {
   const std::string_view shown = trimmed_name(name);
   extension_pos = static_cast<int16_t>(std::max<int>(static_cast<int>(shown.size()) - 2, 1));
   int32_t kind = 0;

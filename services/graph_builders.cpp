@@ -66,6 +66,17 @@ void finish_series(int k) {
   graph_viewer_state().set_series_slot(k, graph_series(k).address());
 }
 
+// Series 1 of a scatter: the caller's points as markers.
+SeriesHeader scatter_points_series(SeriesPointBlock points, int32_t n, const GraphDefaultsRecord& defaults) {
+  const SeriesHeader s = caller_series(1, points, n);
+  s.set_type(SERIES_POINTS);
+  s.set_style(series_header::MARKER_KIND, 0);
+  s.set_style(series_header::MARKER_COLOUR, defaults.first);
+  s.set_style(series_header::MARKER_SHOWN, 1);
+  finish_series(1);
+  return s;
+}
+
 std::string_view as_text(std::span<const uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
@@ -280,12 +291,7 @@ int build_scatter_graph(SeriesPointBlock points, int32_t n, const RegressionLine
   const GraphDefaultsRecord defaults = graph_defaults();
   RegressionLine line = fitted;
 
-  SeriesHeader s = caller_series(1, points, n);
-  s.set_type(SERIES_POINTS);
-  s.set_style(series_header::MARKER_KIND, 0);
-  s.set_style(series_header::MARKER_COLOUR, defaults.first);
-  s.set_style(series_header::MARKER_SHOWN, 1);
-  finish_series(1);
+  SeriesHeader s = scatter_points_series(points, n, defaults);
 
   if (draw_line && !is_missing(line.a) && !is_missing(line.b) && line.n > 0) {
     line_series(2, line.xmin, line.xmax, line.a, line.b);
@@ -333,12 +339,7 @@ int build_fitted_line_graph(SeriesPointBlock points, int32_t n, float x1, float 
   begin_graph();
   for (int k = 1; k <= GRAPH_SERIES_COUNT; ++k) init_graph_series(k);
   const GraphDefaultsRecord defaults = graph_defaults();
-  SeriesHeader s = caller_series(1, points, n);
-  s.set_type(SERIES_POINTS);
-  s.set_style(series_header::MARKER_KIND, 0);
-  s.set_style(series_header::MARKER_COLOUR, defaults.first);
-  s.set_style(series_header::MARKER_SHOWN, 1);
-  finish_series(1);
+  scatter_points_series(points, n, defaults);
   if (!is_missing(a) && !is_missing(b)) {
     line_series(2, x1, x2, a, b);
     finish_series(2);

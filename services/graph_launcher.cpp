@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "frame/child_programs.h"
 #include "frame/input_boxes.h"
@@ -89,13 +90,9 @@ bool is_own_block(uint32_t linear) {
   return false;
 }
 
-// The launcher's buffers for one run, with their start texts.
+// The launcher's buffers with their start texts for a run.
 bool open_run_buffers() {
-  if (GraphLauncher.buffers != 0) return true;
-  uint16_t err = 0;
-  const uint16_t seg = dos_allocate((BUFFERS_BYTES + PARAGRAPH_BYTES - 1) / PARAGRAPH_BYTES, err);
-  if (seg == 0) return false;
-  GraphLauncher.buffers = seg;
+  if (!init_graph_launcher()) return false;
   std::span<uint8_t> all = buffer_bytes(0, BUFFERS_BYTES);
   std::fill(all.begin(), all.end(), uint8_t{0});
   std::span<uint8_t> layout = buffer_bytes(LAYOUT_AT, GRAPH_PAGE_LAYOUT_BYTES);
@@ -109,16 +106,23 @@ bool open_run_buffers() {
   return true;
 }
 
-// What outlives the run goes back to the launcher's record; the block is freed.
+// What outlives the run goes back to the launcher's record.
 void close_run_buffers() {
   if (GraphLauncher.buffers == 0) return;
   std::span<uint8_t> layout = buffer_bytes(LAYOUT_AT, GRAPH_PAGE_LAYOUT_BYTES);
   if (!layout.empty()) std::copy(layout.begin(), layout.end(), GraphLauncher.page_layout.begin());
   std::string slot2 = buffer_text(slot_at(2), METAFILE_SLOT_BYTES[1]);
   if (slot2.starts_with(METAOUTPUT_PREFIX)) GraphLauncher.metafile_slot = slot2;
-  uint16_t err = 0;
-  dos_free(GraphLauncher.buffers, err);
-  GraphLauncher.buffers = 0;
+}
+
+void set_launcher_start_values() {
+  GraphLauncher.metafile_slot = "METAOUTPUT=meta0000.cgm" + std::string(10, ' ');
+  // 0, 0, then 0.0, 5.0, 100.0, 100.0.
+  GraphLauncher.page_layout.fill(0);
+  set_f32(GraphLauncher.page_layout.data(), 2, 0.0f);
+  set_f32(GraphLauncher.page_layout.data(), 6, 5.0f);
+  set_f32(GraphLauncher.page_layout.data(), 10, 100.0f);
+  set_f32(GraphLauncher.page_layout.data(), 14, 100.0f);
 }
 
 FarPtr buffer_pointer(uint32_t at) { return FarPtr::from_linear(buffers_linear() + at); }
@@ -206,12 +210,15 @@ void choose_metafile_name() {
 
 void reset_graph_launcher() {
   GraphLauncher = GraphLauncherRecord{};
-  GraphLauncher.metafile_slot = "METAOUTPUT=meta0000.cgm" + std::string(10, ' ');
-  // 0, 0, then 0.0, 5.0, 100.0, 100.0.
-  set_f32(GraphLauncher.page_layout.data(), 2, 0.0f);
-  set_f32(GraphLauncher.page_layout.data(), 6, 5.0f);
-  set_f32(GraphLauncher.page_layout.data(), 10, 100.0f);
-  set_f32(GraphLauncher.page_layout.data(), 14, 100.0f);
+  set_launcher_start_values();
+}
+
+bool init_graph_launcher() {
+  if (GraphLauncher.metafile_slot.empty()) set_launcher_start_values();
+  if (GraphLauncher.buffers != 0) return true;
+  uint16_t err = 0;
+  GraphLauncher.buffers = dos_allocate((BUFFERS_BYTES + PARAGRAPH_BYTES - 1) / PARAGRAPH_BYTES, err);
+  return GraphLauncher.buffers != 0;
 }
 
 int get_video_mode() { return video_segment() == VIDEO_SEGMENT_MONO ? 7 : 3; }
@@ -239,9 +246,35 @@ std::vector<std::string> metafile_environment_strings() {
   return env;
 }
 
+namespace {
+
+// A run left by an exception (a key script that ran out, in the tests) gives
+// back what it holds, so that no block of it outlives the run.
+class GraphRunGuard {
+ public:
+  GraphRunGuard() : exceptions_(std::uncaught_exceptions()) {}
+  ~GraphRunGuard() {
+    if (std::uncaught_exceptions() == exceptions_) return;
+    uint16_t err = 0;
+    for (uint16_t seg : GraphLauncher.own_blocks) dos_free(seg, err);
+    GraphLauncher.own_blocks.clear();
+    GraphLauncher.driver_block = 0;
+    GraphLauncher.memory_given = false;
+    GraphLauncher.request.block = FarPtr();
+    close_run_buffers();
+  }
+  GraphRunGuard(const GraphRunGuard&) = delete;
+  GraphRunGuard& operator=(const GraphRunGuard&) = delete;
+
+ private:
+  int exceptions_;
+};
+
+}  // namespace
+
 int launch_graph_viewer(GraphViewerState state) {
   if (state.bytes() == nullptr) return 1;
-  if (GraphLauncher.metafile_slot.empty()) reset_graph_launcher();
+  GraphRunGuard guard;
   switch (SystemOptions.memory_mode) {
     case MEMORY_MODE_AUTO:
       return check_free_memory(FULL_GRAPH_SYSTEM_MEMORY) ? init_graph_state(state) : run_simple_viewer(state);

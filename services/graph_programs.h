@@ -62,8 +62,10 @@ struct GraphLauncherRecord {
   bool memory_given = false;
   uint16_t driver_block = 0;  // a block allocated for the driver, 0 none
   GraphicsDriverRequest request;
-  // The launcher's buffers in the arena during a run (path, page layout,
-  // environment table and slots, title and label texts): 0 outside a run.
+  // The segment of the launcher's buffers in the arena (path, page layout,
+  // environment table and slots, title and label texts), placed once for the
+  // program's life (the module's work storage takes the DOS memory that is
+  // left, so a graph cannot count on finding any); 0 before.
   uint16_t buffers = 0;
   // Every DOS block this run allocated (work buffer, series point buffers);
   // the run frees these and nothing else.
@@ -71,8 +73,11 @@ struct GraphLauncherRecord {
   int programs_run = 0;
 };
 extern GraphLauncherRecord GraphLauncher;
-// Start values (program start, tests).
+// Start values; the buffers are forgotten with the DOS memory they were in.
 void reset_graph_launcher();
+// Places the buffers (once, at program start with the graph records); false
+// when DOS memory has no room for them.
+bool init_graph_launcher();
 
 // Raised by raise_graph_error: the step in progress is abandoned.
 struct GraphError {

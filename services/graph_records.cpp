@@ -9,6 +9,7 @@
 #include "frame/dos_primitives.h"
 #include "frame/screen_attributes.h"
 #include "platform/arena.h"
+#include "services/graph_programs.h"
 
 namespace qex {
 
@@ -28,7 +29,8 @@ constexpr uint32_t REQUEST = CURRENT + CURRENT_SERIES_RECORD_BYTES;
 constexpr uint32_t DEFAULTS = REQUEST + ((GRAPH_REQUEST_BYTES + 15) & ~15u);
 constexpr uint32_t QUICK_TITLE = DEFAULTS + 16;
 constexpr uint32_t COLOURS = QUICK_TITLE + 16;
-constexpr uint32_t TOTAL = COLOURS + 16;
+constexpr uint32_t POINT_AREA = COLOURS + 16;
+constexpr uint32_t TOTAL = POINT_AREA + GRAPH_POINT_AREA_BYTES;
 static_assert(TOTAL % 16 == 0);
 }  // namespace block
 
@@ -211,7 +213,7 @@ void GraphLegend::clear() const {
 void SeriesHeader::set_name(uint32_t offset, std::string_view name) const {
   const size_t n = std::min<size_t>(name.size(), series_header::NAME_BYTES);
   std::memset(bytes_ + offset, ' ', series_header::NAME_BYTES);
-  if (n > 0) std::memcpy(bytes_ + offset, name.data(), n);
+  std::copy_n(name.begin(), n, bytes_ + offset);
   if (n < series_header::NAME_BYTES) bytes_[offset + n] = 0;
 }
 
@@ -256,6 +258,7 @@ void reset_graph_records() {
   g_linear = 0;
   g_bytes = nullptr;
   g_data_area = 0;
+  reset_graph_launcher();
 }
 
 GraphViewerState graph_viewer_state() {
@@ -317,6 +320,10 @@ void set_graph_data_area(uint32_t linear) {
   g_data_area = linear;
 }
 
+uint32_t graph_point_area() {
+  return init_graph_records() ? g_linear + block::POINT_AREA : 0;
+}
+
 uint32_t graph_data_area() {
   return g_data_area;
 }
@@ -329,6 +336,9 @@ void clear_unmasked_bytes(const KeepMask& mask, uint32_t n, uint8_t* record) {
 
 void set_graph_defaults() {
   if (!init_graph_records()) return;
+  // The hand-off's own buffers are placed with the records, before the
+  // module's work storage takes the memory that is left.
+  init_graph_launcher();
   uint8_t* d = g_bytes + block::DEFAULTS;
   d[0] = 1;
   d[1] = 10;

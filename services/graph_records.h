@@ -399,6 +399,13 @@ struct GraphDefaultsRecord {
 };
 GraphDefaultsRecord graph_defaults();
 
+// Room for the points of the graphs that a module builds from its results
+// (the quick graph, the module's own line graphs), taken with the records at
+// start-up so that a graph needs no DOS memory of its own later, when an
+// analysis may hold all there is.  0 when the arena could not give it.
+inline constexpr uint32_t GRAPH_POINT_AREA_BYTES = 65536;
+uint32_t graph_point_area();
+
 // The graph data area lent to the graph system: the start of the module's
 // WorkArray (0 when the module has none).
 void set_graph_data_area(uint32_t linear);

@@ -295,12 +295,12 @@ int collect_table_series(std::span<const uint8_t> cells, int leading_dim, int ro
       numbered ? (by_column ? TableNumberOffsets.row_offset : TableNumberOffsets.column_offset) : 0;
   const size_t cell_bytes = double_cells ? 8 : 4;
 
-  // The series' own block, beside the graph data area (which the graphics
-  // driver may take over while the graph is shown).
+  // The series' own block lies in the graph records' point area, beside the
+  // graph data area (which the graphics driver may take over while the graph
+  // is shown).
   const int room = std::max(n, STATIC_BLOCK_POINTS);
-  const uint32_t linear = alloc_dos_memory(static_cast<int32_t>(SeriesPointBlock::bytes_for(room) / 16 + 1));
-  if (linear == 0) {
-    DosError.code = 0;
+  const uint32_t linear = graph_point_area();
+  if (linear == 0 || SeriesPointBlock::bytes_for(room) > GRAPH_POINT_AREA_BYTES) {
     warn_if_no_memory(true);
     return 0;
   }
@@ -325,7 +325,6 @@ int collect_table_series(std::span<const uint8_t> cells, int leading_dim, int ro
   }
   if (present == 0) {
     // A column without a present value has no range to draw: the empty graph.
-    free_dos_memory(linear);
     show_empty_graph();
     return 0;
   }

@@ -352,10 +352,9 @@ void draw_sheet_title_box(int top_row, int left_col, int label_width, int cell_w
   const int inner = right_frame_col() - left_col - 1;
   const uint8_t normal = role(ROLE_NORMAL);
   for (int row = top_row + 1; row <= top_row + 3; ++row) fill_at(row, left_col + 1, inner, ' ', normal);
-  const std::string_view print_title = Session.lower_title.view(), screen_title = Session.upper_title.view();
-  text_at(top_row + 1, left_col + 2, 8, bytes_of(print_title.substr(0, 8)), normal);
-  text_at(top_row + 2, left_col + 2, 8, bytes_of(screen_title.substr(8, 8)), normal);
-  text_at(top_row + 3, left_col + 2, 8, bytes_of(screen_title.substr(16, 8)), normal);
+  for (size_t k = 0; k < Session.title_words.size(); ++k)
+    text_at(top_row + 1 + static_cast<int>(k), left_col + 2, 8, bytes_of(Session.title_words[k].view()),
+            normal);
 
   // The words that head the row labels, in the label cell of the heading rows.
   const int label_room = left_border_col() - (left_col + 2);

@@ -173,12 +173,23 @@ int transpose_cluster_data() {
   show_analysis_status(6, 72, " Preparing data for analysis ", false);
   open_progress_box(n * p);
   clear_running_sums(n);
+  // Both matrices read and written in place when they lie in memory whole.
+  const int32_t count = n * p;
+  const uint8_t* data = count > 0 ? real_elements_for_reading(WA_DATA1, 1, count, DATA_ARRAY) : nullptr;
+  uint8_t* turned =
+      data != nullptr ? real_elements_for_writing(WA_DATA2, 1, count, TRANSPOSE_ARRAY) : nullptr;
   int32_t step = 0;
   for (int32_t i = 1; i <= p; ++i) {
     for (int32_t j = 1; j <= n; ++j) {
       if (check_user_break()) return fail(STATUS_INTERRUPTED);
-      const float x = get_real_element(WA_DATA1, j, i, p, DATA_ARRAY);
-      put_real_element(x, WA_DATA2, i, j, n, TRANSPOSE_ARRAY);
+      float x;
+      if (turned != nullptr) {
+        x = run_element(data, (j - 1) * p + i);
+        set_run_element(turned, (i - 1) * n + j, x);
+      } else {
+        x = get_real_element(WA_DATA1, j, i, p, DATA_ARRAY);
+        put_real_element(x, WA_DATA2, i, j, n, TRANSPOSE_ARRAY);
+      }
       update_progress(++step);
       add_to_running_sums(j, x);
     }
@@ -187,13 +198,18 @@ int transpose_cluster_data() {
 
   show_analysis_status(6, 72, " Transposing ", false);
   open_progress_box(n * p);
+  const uint8_t* from = count > 0 ? real_elements_for_reading(WA_DATA2, 1, count, TRANSPOSE_ARRAY) : nullptr;
+  uint8_t* back = from != nullptr ? real_elements_for_writing(WA_DATA1, 1, count, DATA_ARRAY) : nullptr;
   step = 0;
   for (int32_t i = 1; i <= p; ++i) {
     for (int32_t j = 1; j <= n; ++j) {
       if (i == 1 && WA_SUM_COUNTS.get(std::min(j, MAX_RUNNING_SUM_COLUMNS)) <= 0.0f)
         return fail(STATUS_EMPTY_CASE);
       if (check_user_break()) return fail(STATUS_INTERRUPTED);
-      put_real_element(get_real_element(WA_DATA2, i, j, n, TRANSPOSE_ARRAY), WA_DATA1, i, j, n, DATA_ARRAY);
+      if (back != nullptr)
+        set_run_element(back, (i - 1) * n + j, run_element(from, (i - 1) * n + j));
+      else
+        put_real_element(get_real_element(WA_DATA2, i, j, n, TRANSPOSE_ARRAY), WA_DATA1, i, j, n, DATA_ARRAY);
       update_progress(++step);
     }
   }

@@ -239,6 +239,8 @@ void draw_whole_panel() {
 // ---- Leaving the panel ----
 
 int16_t leave_panel() {
+  // The cluster panel's own rule: with no output unit open a typed
+  // condition stays named only, and an active selection offers it for saving.
   const bool typed_condition = SelectionCondition.unsaved != 0;
   if (!is_output_open() && typed_condition) Session.condition_file_state = CONDITION_NAMED;
   if (Session.selection_active != 0 && typed_condition) offer_condition_save();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "frame/key_reader.h"
@@ -75,6 +76,28 @@ struct DistanceSums {
   }
 };
 
+// Four single-precision lanes: every lane does exactly the scalar operations.
+typedef float FourFloats __attribute__((vector_size(16)));
+
+// sum(j) += (x - y(j))^2 for j = 1 .. count, four columns at a time: the same
+// rounding in every column as one at a time.
+void add_squared_differences(uint8_t* sums, float x, const float* y, int32_t count) {
+  int32_t j = 1;
+  const FourFloats xs = {x, x, x, x};
+  for (; j + 3 <= count; j += 4) {
+    FourFloats s4, y4;
+    std::memcpy(&s4, sums + static_cast<size_t>(j - 1) * 4, sizeof s4);
+    std::memcpy(&y4, y + j, sizeof y4);
+    const FourFloats diff = xs - y4;
+    s4 = s4 + diff * diff;
+    std::memcpy(sums + static_cast<size_t>(j - 1) * 4, &s4, sizeof s4);
+  }
+  for (; j <= count; ++j) {
+    const float diff = x - y[j];
+    set_run_element(sums, j, run_element(sums, j) + diff * diff);
+  }
+}
+
 // add_observation with the matrix in memory, for every measure but the power
 // (whose overflow ends the pass at the term that overflows): the same terms in
 // the same order, row by row, with the observation's values taken once.
@@ -130,10 +153,7 @@ int add_observation_in_memory(const DistanceSums& sums, double count, int16_t me
         }
         break;
       default:
-        for (int32_t j = 1; j <= i; ++j) {
-          const float diff = fi - xf[static_cast<size_t>(j)];
-          set_run_element(r, j, run_element(r, j) + diff * diff);
-        }
+        add_squared_differences(r, fi, xf.data(), i);
         break;
     }
   }
@@ -186,6 +206,19 @@ int finish_distances(DistanceSums& sums, double count, int16_t measure, int16_t 
     if (m2 <= 0.0 && measure == MEASURE_ONE_MINUS_R) return fail(STATUS_ZERO_VARIANCE);
     const double sd_i = std::sqrt(m2 / count);
     WA_OBJECT_DEVIATIONS.set(i, sd_i);
+    if (sums.run != nullptr && measure == MEASURE_EUCLIDEAN) {
+      // The commonest measure on the matrix in memory: row i's sums turned
+      // in place, each mirrored into column i.
+      const size_t n = static_cast<size_t>(sums.n);
+      uint8_t* row = sums.run + static_cast<size_t>(i - 1) * n * 4;
+      uint8_t* column = sums.run + static_cast<size_t>(i - 1) * 4;
+      for (int32_t j = 1; j <= i; ++j) {
+        const float value = std::sqrt(run_element(row, j));
+        set_run_element(row, j, value);
+        std::memcpy(column + static_cast<size_t>(j - 1) * n * 4, &value, 4);
+      }
+      continue;
+    }
     for (int32_t j = 1; j <= i; ++j) {
       float value = sums.get(i, j);
       switch (measure) {
@@ -361,6 +394,11 @@ int compute_case_distances() {
     if (check_user_break()) return fail(STATUS_INTERRUPTED);
     WA_OBJECT_MEANS.set(i, 0.0);
     WA_OBJECT_DEVIATIONS.set(i, 0.0);
+    if (sums.run != nullptr) {
+      std::memset(sums.run + static_cast<size_t>(i - 1) * static_cast<size_t>(n) * 4, 0,
+                  static_cast<size_t>(i) * 4);
+      continue;
+    }
     for (int32_t j = 1; j <= i; ++j) sums.put(i, j, 0.0f);
   }
 

@@ -179,6 +179,10 @@ void get_tree_row(int32_t r, std::span<uint8_t, TREE_ROW_WIDTH> row, int k) {
   }
   std::array<uint8_t, TREE_ROW_STORE_ELEMENTS * 4> slice{};
   const int32_t first = TREE_ROW_STORE_STRIDE * (r - 1);
+  if (const uint8_t* held = store_elements_for_reading(k, first, TREE_ROW_STORE_ELEMENTS); held != nullptr) {
+    std::memcpy(row.data(), held, row.size());
+    return;
+  }
   for (int32_t t = 0; t < TREE_ROW_STORE_ELEMENTS; ++t) {
     uint32_t bits = 0;
     get_store_element(bits, first + t, k);
@@ -201,6 +205,10 @@ void put_tree_row(int32_t r, std::span<const uint8_t, TREE_ROW_WIDTH> row, int k
   std::array<uint8_t, TREE_ROW_STORE_ELEMENTS * 4> slice{};
   std::memcpy(slice.data(), row.data(), row.size());
   const int32_t first = TREE_ROW_STORE_STRIDE * (r - 1);
+  if (uint8_t* room = store_elements_for_writing(k, first, TREE_ROW_STORE_ELEMENTS); room != nullptr) {
+    std::memcpy(room, slice.data(), slice.size());
+    return;
+  }
   for (int32_t t = 0; t < TREE_ROW_STORE_ELEMENTS; ++t) {
     uint32_t bits = 0;
     std::memcpy(&bits, slice.data() + t * 4, 4);

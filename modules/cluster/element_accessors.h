@@ -99,6 +99,10 @@ struct ShortRun {
     const uint32_t bits = static_cast<uint32_t>(static_cast<int32_t>(v));
     std::memcpy(bytes + static_cast<size_t>(e - 1) * 4, &bits, 4);
   }
+  // Elements 1 .. count set to 0 (all bytes zero in either width).
+  void clear(int32_t count) const {
+    if (count > 0) std::memset(bytes, 0, static_cast<size_t>(count) * width);
+  }
 };
 ShortRun short_elements_for_writing(const WorkTable& table, int32_t first, int32_t count, int k);
 ShortRun short_elements_for_updating(const WorkTable& table, int32_t first, int32_t count, int k);

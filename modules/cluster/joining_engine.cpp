@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "frame/key_reader.h"
@@ -69,12 +70,23 @@ RowMinimaRecord RowMinima;
 void find_row_minimum(const DistanceMatrix& d, int32_t i) {
   float least = JoiningStep.start_value;
   int32_t column = 0;
-  for (int32_t j = i + 1; j <= d.n; ++j) {
-    if (RowMinima.active[static_cast<size_t>(j)] == 0) continue;
-    const float v = d.get(i, j);
-    if (least > v) {
-      least = v;
-      column = j;
+  if (d.run != nullptr) {
+    const uint8_t* row = d.run + static_cast<size_t>(i - 1) * static_cast<size_t>(d.n) * 4;
+    for (int32_t j = i + 1; j <= d.n; ++j) {
+      const float v = run_element(row, j);
+      if (RowMinima.active[static_cast<size_t>(j)] != 0 && least > v) {
+        least = v;
+        column = j;
+      }
+    }
+  } else {
+    for (int32_t j = i + 1; j <= d.n; ++j) {
+      if (RowMinima.active[static_cast<size_t>(j)] == 0) continue;
+      const float v = d.get(i, j);
+      if (least > v) {
+        least = v;
+        column = j;
+      }
     }
   }
   RowMinima.distance[static_cast<size_t>(i)] = least;
@@ -105,8 +117,12 @@ void set_member(int32_t p, int32_t e, int16_t value) {
 // The slot (from `from` on) whose item is `item`, or 0 when the sequence ends
 // or its slots run out first.
 int32_t find_item(float item, int32_t from) {
+  const uint8_t* base = work_array_bytes();
+  if (base == nullptr) return 0;
+  const uint8_t* sequence = base + WA_TREE_SEQUENCE.offset;
   for (int32_t s = from; s <= TREE_SEQUENCE_SLOTS; ++s) {
-    const float v = WA_TREE_SEQUENCE.get(s);
+    float v;
+    std::memcpy(&v, sequence + static_cast<size_t>(s - 1) * 4, 4);
     if (v == item) return s;
     if (v == 0.0f) return 0;
   }
@@ -149,7 +165,10 @@ int16_t step_member_element(int32_t s, int32_t e) {
   return get_short_element(WA_STEP_MEMBERS, s, e, objects(), step_member_array());
 }
 
-float lance_williams_distance(int16_t rule, int32_t na, int32_t nb, int32_t nk, float dka, float dkb,
+namespace {
+
+// The Lance-Williams value, inlined into the update loop.
+inline float linkage_distance(int16_t rule, int32_t na, int32_t nb, int32_t nk, float dka, float dkb,
                               float dab) {
   const int32_t nab = na + nb;
   float alpha_a = 0.5f;
@@ -184,6 +203,13 @@ float lance_williams_distance(int16_t rule, int32_t na, int32_t nb, int32_t nk, 
       break;
   }
   return alpha_a * dka + alpha_b * dkb + beta * dab + gamma * std::fabs(dka - dkb);
+}
+
+}  // namespace
+
+float lance_williams_distance(int16_t rule, int32_t na, int32_t nb, int32_t nk, float dka, float dkb,
+                              float dab) {
+  return linkage_distance(rule, na, nb, nk, dka, dkb, dab);
 }
 
 void init_amalgamation() {
@@ -272,16 +298,27 @@ void update_row_minima() {
   find_row_minimum(d, a);
   for (int32_t k = 1; k < b; ++k) {
     if (k == a || RowMinima.active[static_cast<size_t>(k)] == 0) continue;
-    const int32_t column = RowMinima.column[static_cast<size_t>(k)];
+    float& least = RowMinima.distance[static_cast<size_t>(k)];
+    int32_t& column = RowMinima.column[static_cast<size_t>(k)];
+    if (k > a) {
+      // Column B is gone from this row, column A lies before it.
+      if (column == b) find_row_minimum(d, k);
+      continue;
+    }
+    const float v = d.get(k, a);
     if (column == a || column == b) {
-      find_row_minimum(d, k);
-    } else if (k < a) {
-      const float v = d.get(k, a);
-      const float least = RowMinima.distance[static_cast<size_t>(k)];
-      if (least > v || (least == v && a < column)) {
-        RowMinima.distance[static_cast<size_t>(k)] = v;
-        RowMinima.column[static_cast<size_t>(k)] = a;
+      // Every column before the old minimum's lies above it, every other one
+      // at or above it: a new distance to A at or below it is the minimum, at
+      // A.  One above it (or no number) leaves the row to be searched again.
+      if (v <= least) {
+        least = v;
+        column = a;
+      } else {
+        find_row_minimum(d, k);
       }
+    } else if (least > v || (least == v && a < column)) {
+      least = v;
+      column = a;
     }
   }
 }
@@ -301,14 +338,25 @@ int merge_tree_order() {
   // The sequence grows by one: the height between A's block and B's block.
   if (end + 1 > TREE_SEQUENCE_SLOTS) return 1;
 
-  for (int32_t s = 1; s <= k; ++s) WA_TREE_SCRATCH.set(s, WA_TREE_SEQUENCE.get(s));
   // A height of 0 or less could not be told from the end mark or an object.
   const float height = JoiningStep.minimum > 0.0f ? JoiningStep.minimum : JOINING_ZERO_DISTANCE;
+  // The moves below go to separate stretches of the scratch column: each is
+  // one block copy.
+  uint8_t* base = work_array_bytes();
+  assert(base != nullptr);
+  uint8_t* sequence = base + WA_TREE_SEQUENCE.offset;
+  uint8_t* scratch = base + WA_TREE_SCRATCH.offset;
+  const auto copy = [](uint8_t* to, int32_t to_slot, const uint8_t* from, int32_t from_slot, int32_t slots) {
+    if (slots > 0)
+      std::memcpy(to + static_cast<size_t>(to_slot - 1) * 4, from + static_cast<size_t>(from_slot - 1) * 4,
+                  static_cast<size_t>(slots) * 4);
+  };
+  copy(scratch, 1, sequence, 1, k);
   WA_TREE_SCRATCH.set(k + 1, -height);
-  for (int32_t s = k + 1; s < kb; ++s) WA_TREE_SCRATCH.set(s + 2 * nb, WA_TREE_SEQUENCE.get(s));
-  for (int32_t t = 0; t < b_items; ++t) WA_TREE_SCRATCH.set(k + 2 + t, WA_TREE_SEQUENCE.get(kb + t));
-  for (int32_t s = kb + b_items; s < end; ++s) WA_TREE_SCRATCH.set(s + 1, WA_TREE_SEQUENCE.get(s));
-  for (int32_t s = 1; s <= end; ++s) WA_TREE_SEQUENCE.set(s, WA_TREE_SCRATCH.get(s));
+  copy(scratch, k + 1 + 2 * nb, sequence, k + 1, kb - k - 1);
+  copy(scratch, k + 2, sequence, kb, b_items);
+  copy(scratch, kb + 2 * nb, sequence, kb + b_items, end - kb - b_items);
+  copy(sequence, 1, scratch, 1, end);
   WA_TREE_SEQUENCE.set(end + 1, 0.0f);
   WA_TREE_SCRATCH.set(end + 1, 0.0f);
   return 0;
@@ -357,6 +405,27 @@ void update_linkage_distances() {
   const int32_t nb = WA_CLUSTER_SIZES.get(SIZE_SLOT_B);
   const DistanceMatrix d;
   const float dab = d.get(a, b);
+  if (d.run != nullptr) {
+    // The same updates on the matrix in memory: column A above row A, then
+    // row A itself.
+    const auto at = [&d](int32_t i, int32_t j) {
+      return d.run + (static_cast<size_t>(i - 1) * static_cast<size_t>(d.n) + static_cast<size_t>(j - 1)) * 4;
+    };
+    const int16_t rule = JoiningStep.rule;
+    for (int32_t k = 1; k <= n; ++k) {
+      if (k == a || k == b) continue;
+      const int32_t nk = WA_CLUSTER_SIZES.get(k);
+      if (nk <= 0) continue;
+      uint8_t* ka = k < a ? at(k, a) : at(a, k);
+      const uint8_t* kb = k < b ? at(k, b) : at(b, k);
+      float dka, dkb;
+      std::memcpy(&dka, ka, 4);
+      std::memcpy(&dkb, kb, 4);
+      const float v = linkage_distance(rule, na, nb, nk, dka, dkb, dab);
+      std::memcpy(ka, &v, 4);
+    }
+    return;
+  }
   for (int32_t k = 1; k <= n; ++k) {
     if (k == a || k == b) continue;
     const int32_t nk = WA_CLUSTER_SIZES.get(k);
@@ -405,15 +474,15 @@ int join_and_draw_tree() {
   blank_row.fill(' ');
   const ShortRun lists = short_elements_for_writing(WA_MEMBER_LISTS, 1, n * n, member_list_array());
   const ShortRun steps = short_elements_for_writing(WA_STEP_MEMBERS, 1, n * n, step_member_array());
+  const bool runs = lists && steps;
+  if (runs) {
+    lists.clear(n * n);
+    steps.clear(n * n);
+  }
   for (int32_t i = 1; i <= n; ++i) {
     put_tree_row(i, blank_row, tree_row_array());
     WA_OBJECT_NAMES.set(i, object_name(i, cases).view());
-    for (int32_t e = 1; e <= n; ++e) {
-      if (lists && steps) {
-        lists.set((i - 1) * n + e, 0);
-        steps.set((i - 1) * n + e, 0);
-        continue;
-      }
+    for (int32_t e = 1; e <= n && !runs; ++e) {
       set_member(i, e, 0);
       put_short_element(0, WA_STEP_MEMBERS, i, e, n, step_member_array());
     }

@@ -1,5 +1,6 @@
 #include "modules/cluster/joining_results.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "frame/session.h"
 #include "frame/text_helpers.h"
 #include "frame/video.h"
+#include "modules/cluster/amalgamation_schedule.h"
 #include "modules/cluster/cluster_results_buffer.h"
 #include "modules/cluster/cluster_spec.h"
 #include "modules/cluster/cluster_status.h"
@@ -79,8 +81,16 @@ void make_distances_symmetric(int32_t n) {
   }
   // In the store the lower triangle goes through a packed list in another
   // array first: reading rows and writing columns of one array would move its
-  // window at almost every element.
+  // window at almost every element.  A store that holds the whole matrix in
+  // memory (the member lists are no longer needed) copies it in place.
   show_analysis_status(6, 72, " Preparing Results ", true);
+  if (uint8_t* matrix = real_elements_for_updating(WA_DISTANCES, 1, n * n, d); matrix != nullptr) {
+    for (int32_t i = 1; i <= n; ++i)
+      for (int32_t j = 1; j <= i; ++j)
+        std::memcpy(matrix + (static_cast<size_t>(j - 1) * n + i - 1) * 4,
+                    matrix + (static_cast<size_t>(i - 1) * n + j - 1) * 4, 4);
+    return;
+  }
   const int list = member_list_array();
   int32_t p = 0;
   for (int32_t i = 1; i <= n; ++i)
@@ -178,22 +188,14 @@ void draw_results_screen() {
   r.save_header.assign(header.view().substr(0, HEADER_TEXT_SHOWN));
 }
 
-// Until the amalgamation schedule and its graph are built, their items are
-// not available; a batch series goes on without them.
-int show_amalgamation_schedule() {
-  if (JoiningResults.batch_running != 0) return RESULTS_SCREEN;
-  beep_times(1);
-  show_numbered_message(MESSAGE_NOT_AVAILABLE);
-  return RESULTS_MENU;
-}
-
 int run_option(int option) {
   switch (option) {
     case OPTION_TREE:
       return show_joining_tree();
     case OPTION_SCHEDULE:
-    case OPTION_SCHEDULE_GRAPH:
       return show_amalgamation_schedule();
+    case OPTION_SCHEDULE_GRAPH:
+      return show_schedule_graph();
     case OPTION_DISTANCES:
       return show_distance_matrix();
     case OPTION_STATISTICS:

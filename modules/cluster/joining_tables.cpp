@@ -115,17 +115,7 @@ int show_distance_segments(int32_t n) {
         set_result_row_label(q, row_label_length(), object_label(first + q - 1));
       show_table(k, n, rows, n, DISTANCE_TITLE_WIDTH);
 
-      const int last_row = get_row_from_bottom(0);
-      blank_columns_at(last_row, 1, 80);
-      if (r.batch_running == 0) {
-        set_attr_highlight();
-        write_text_at(last_row, 1, 6, "MORE? ");
-        set_attr_normal();
-        if (read_yes_no() != 0) return RESULTS_SCREEN;
-        set_attr_highlight();
-        write_text_at(last_row, 1, 13, "  Wait ...   ");
-        set_attr_normal();
-      }
+      if (ask_for_next_block(r.batch_running != 0) != 0) return RESULTS_SCREEN;
       first += k;
       if (first > n) break;
       rows = std::min(k, n - first + 1);
@@ -171,6 +161,20 @@ std::string object_label(int32_t i) {
   if (!cases_joined()) return WA_OBJECT_NAMES.get(i).str();
   if (JoiningResults.case_names != 0) return case_name_of(i);
   return case_number_label("C:", WA_OBJECT_CASES.get(i)).str();
+}
+
+int ask_for_next_block(bool batch) {
+  const int last_row = get_row_from_bottom(0);
+  blank_columns_at(last_row, 1, 80);
+  if (batch) return 0;
+  set_attr_highlight();
+  write_text_at(last_row, 1, 6, "MORE? ");
+  set_attr_normal();
+  if (read_yes_no() != 0) return 1;
+  set_attr_highlight();
+  write_text_at(last_row, 1, 13, "  Wait ...   ");
+  set_attr_normal();
+  return 0;
 }
 
 int show_distance_matrix() {

@@ -33,4 +33,8 @@ FixedText<8> case_number_label(std::string_view prefix, int32_t case_number);
 // name (cases, with case names: 20 characters) or "C:" and its case number.
 std::string object_label(int32_t i);
 
+// Between two blocks of a long table: the last row blanked, then (unless in
+// a batch pass) "MORE? " and the answer; 1 when the user stops (N or Esc).
+int ask_for_next_block(bool batch);
+
 }  // namespace qex

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "frame/dos_primitives.h"
 #include "frame/key_reader.h"
 #include "frame/menu_driver.h"
 #include "frame/prompts.h"
@@ -21,10 +22,16 @@
 #include "modules/cluster/element_accessors.h"
 #include "services/f_distribution.h"
 #include "modules/cluster/joining_driver.h"
+#include "modules/cluster/line_graph.h"
 #include "modules/cluster/work_array.h"
+#include "platform/arena.h"
+#include "platform/bytes.h"
 #include "services/analysis_helpers.h"
+#include "services/axis_scaling.h"
 #include "services/data_file.h"
 #include "services/data_file_dialogs.h"
+#include "services/graph_records.h"
+#include "services/line_buffer.h"
 #include "services/number_format.h"
 #include "services/output_channel.h"
 #include "services/report_headings.h"
@@ -48,6 +55,8 @@ constexpr WorkTable WA_CLUSTER_MEANS{work_layout::DISTANCES, MEMORY_CLUSTER_TABL
 constexpr WorkTable WA_CLUSTER_DEVIATIONS{work_layout::DISTANCES + 4 * MEMORY_CLUSTER_TABLE,
                                           MEMORY_CLUSTER_TABLE};
 constexpr int STATUS_ROW = 12;
+// The means table holds at most this many cells.
+constexpr int32_t MEANS_TABLE_CELLS = 2500;
 constexpr int MENU_ROW = 16;
 
 enum Item { ITEM_ANOVA = 1, ITEM_MEANS, ITEM_GRAPH, ITEM_STATISTICS, ITEM_MEMBERS, ITEM_SAVE };
@@ -459,9 +468,140 @@ bool run_cluster_item(const Layout& l, Item item) {
   }
 }
 
-void show_not_available() {
-  beep_times(1);
-  show_numbered_message(MESSAGE_NOT_AVAILABLE);
+// The heading of cluster g: "No. " and the number left-justified in 3 columns.
+std::string cluster_heading(int32_t g) {
+  return padded("No. " + std::to_string(g), RESULT_HEADING_LENGTH);
+}
+
+float cluster_mean(const Layout& l, int32_t g, int32_t j) {
+  return element(MEAN_ARRAY, g, j, l.dimensions);
+}
+
+// Item e, first table: the mean of every cluster on every dimension.
+void show_cluster_means_table(const Layout& l) {
+  show_status(" Computing cluster means... ", false);
+  clear_result_names();
+  for (int16_t g = 1; g <= l.k; ++g) {
+    set_result_heading(1, g, "Cluster ");
+    set_result_heading(2, g, cluster_heading(g));
+  }
+  int32_t n = MEANS_TABLE_CELLS / std::max<int16_t>(l.k, 1);
+  if (n < l.dimensions) {
+    clear_print_line();
+    put_print_text(1, 16, " Only the first ");
+    const std::string digits = std::to_string(n);
+    put_print_text(17, static_cast<int>(digits.size()), digits);
+    put_print_text(18 + static_cast<int>(digits.size()), 26, "dimensions will be shown. ");
+    const auto line = LineBuffer.columns(1, 44 + static_cast<int>(digits.size()));
+    const std::string text(reinterpret_cast<const char*>(line.data()), line.size());
+    clear_print_line();
+    beep_times(1);
+    show_error_and_wait(text, static_cast<int>(text.size()));
+  }
+  n = std::min(n, l.dimensions);
+  int16_t label_length = 0, label_width = 0;
+  label_dimension_rows(l, n, label_length, label_width);
+  for (int16_t g = 1; g <= l.k; ++g)
+    for (int32_t j = 1; j <= n; ++j) set_result_cell(j, g, n, cluster_mean(l, g, j));
+  set_result_title(1, "Cluster Means");
+  show_table(n, l.k, n, l.k, 6, label_width, 13, label_length, 0);
+}
+
+// Item e, second table: the distances between the cluster means below the
+// diagonal, their squares above it, over every dimension.
+void show_cluster_distances_table(const Layout& l) {
+  reset_screen();
+  set_attr_highlight();
+  write_text_at(10, 20, 27, " Computing Distance Matrix ");
+  show_busy_dots();
+  set_attr_normal();
+  clear_result_names();
+  constexpr int32_t ROWS = MAX_KMEANS_CLUSTERS;
+  for (int16_t g = 1; g <= l.k; ++g) {
+    set_result_heading(2, g, cluster_heading(g));
+    set_result_row_label(g, RESULT_HEADING_LENGTH, cluster_heading(g));
+    set_result_cell(g, g, ROWS, 0.0f);
+    for (int16_t h = 1; h < g; ++h) {
+      float sum = 0.0f;
+      for (int32_t j = 1; j <= l.dimensions; ++j) {
+        const float d = cluster_mean(l, g, j) - cluster_mean(l, h, j);
+        sum += d * d;
+      }
+      set_result_cell(h, g, ROWS, sum);
+      set_result_cell(g, h, ROWS, std::sqrt(sum));
+    }
+  }
+  set_result_title(1, "Euclidean Distances between Clusters");
+  set_result_title(2, "Distances below diagonal");
+  set_result_title(3, "Squared distances above diagonal");
+  set_matrix_type_texts("Cluster ", "Number  ");
+  show_table(ROWS, ROWS, l.k, l.k, 6, 10, 36, RESULT_HEADING_LENGTH, 0);
+}
+
+// Item g: one line per cluster (the first 10) across the dimensions.
+void show_cluster_means_graph(const Layout& l) {
+  show_status(" Preparing graph ", true);
+  const int16_t p = static_cast<int16_t>(std::min<int32_t>(l.dimensions, INT16_MAX));
+  // As many clusters as the point area holds lines of P points, at most 10.
+  int16_t s = std::min<int16_t>(l.k, LINE_GRAPH_MAX_SERIES);
+  while (s > 0 && line_series_bytes(s, p) > GRAPH_POINT_AREA_BYTES) --s;
+  const uint32_t series = graph_point_area();
+  uint8_t* data = series == 0 || s == 0 ? nullptr : arena().resolve(series, line_series_bytes(s, p));
+  if (data == nullptr) {
+    warn_if_no_memory(true);
+    return;
+  }
+  const bool names = !l.cases && DataFileLayout.has_case_names != 0 && DataFileLayout.case_name_length >= 1;
+  std::vector<std::string> point_labels(size_t(p) + 1);
+  float ymin = 1.0E32f, ymax = -1.0E32f, ystep = 0.0f;
+  for (int32_t j = 1; j <= p; ++j) {
+    std::string label;
+    if (l.cases) {
+      label = padded(std::string(WA_VARIABLE_NAMES.get(WA_SELECTED_VARIABLES.get(j)).view().substr(0, 8)), 9);
+    } else if (names) {
+      FixedText<MAX_CASE_NAME_LENGTH> name;
+      read_case_name(WA_CASE_NUMBERS.get(j), name);
+      label = padded(std::string(name.view().substr(0, 9)), 9);
+    } else {
+      label = padded(std::to_string(WA_CASE_NUMBERS.get(j)), 9);
+    }
+    point_labels[size_t(j)] = label;
+    for (int16_t g = 1; g <= s; ++g) {
+      const float y = cluster_mean(l, g, j);
+      const uint32_t at = line_series_offset(g, p) + 8 + 8 * uint32_t(j - 1);
+      set_f32(data, at, float(j));
+      set_f32(data, at + 4, y);
+      ymin = std::min(ymin, y);
+      ymax = std::max(ymax, y);
+    }
+  }
+  fit_axis_range(ymin, ymax, ystep, 20, 8);
+  std::string names1, names2;
+  for (int16_t g = 1; g <= s; ++g) {
+    names1 += "Cluster ";
+    names2 += cluster_heading(g);
+  }
+  std::array<uint8_t, 3 * SHEET_TITLE_LENGTH> titles;
+  titles.fill(' ');
+  const std::string_view title = "Plot of Means for Each Cluster";
+  std::copy(title.begin(), title.end(), titles.begin());
+  const int32_t t = p / 11 + 1;
+  std::string tick_labels;
+  std::vector<float> tick_positions;
+  for (int32_t x = t; x <= p; x += t) {
+    tick_labels += point_labels[size_t(x)].substr(0, 8);
+    tick_positions.push_back(float(x));
+  }
+  LineGraphTexts texts;
+  texts.x_title = l.cases ? "Variables" : "Cases";
+  texts.x_length = l.cases ? 9 : 5;
+  texts.y_title = "";
+  texts.y_length = 0;
+  texts.titles = titles;
+  texts.names1 = names1;
+  texts.names2 = names2;
+  show_line_graph(series, p, s, tick_labels, tick_positions, static_cast<int16_t>(tick_positions.size()),
+                  ymin, ymax, ystep, texts, 1);
 }
 
 // The menu until a choice (1 to 6) or Esc (0).
@@ -599,10 +739,14 @@ int16_t show_kmeans_results(int16_t iterations) {
       case ITEM_SAVE:
         save_cluster_members();
         break;
+      case ITEM_MEANS:
+        show_cluster_means_table(l);
+        show_cluster_distances_table(l);
+        break;
+      case ITEM_GRAPH:
+        show_cluster_means_graph(l);
+        break;
       default:
-        // The cluster means and their graph are not offered yet; a batch run
-        // passes over them without a word.
-        if (st.batch == 0) show_not_available();
         break;
     }
   }

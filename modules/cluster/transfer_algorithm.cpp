@@ -129,16 +129,17 @@ struct ClusterDistances {
   }
 };
 
-// Four squared distances of one row of A, summed over the n dimensions side
-// by side; each sum takes its terms in the order of transfer_distance.
-void sum_four_distances(const uint8_t* ra, const std::array<const uint8_t*, 4>& rc, int32_t n, float* out) {
+// Four squared distances between rows of A and rows of C, summed over the n
+// dimensions side by side; each sum takes its terms in the order of
+// transfer_distance.
+void sum_four_pairs(const std::array<const uint8_t*, 4>& ra, const std::array<const uint8_t*, 4>& rc,
+                    int32_t n, float* out) {
   float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
   for (int32_t j = 1; j <= n; ++j) {
-    const float x = load(ra, j);
-    const float d0 = x - load(rc[0], j);
-    const float d1 = x - load(rc[1], j);
-    const float d2 = x - load(rc[2], j);
-    const float d3 = x - load(rc[3], j);
+    const float d0 = load(ra[0], j) - load(rc[0], j);
+    const float d1 = load(ra[1], j) - load(rc[1], j);
+    const float d2 = load(ra[2], j) - load(rc[2], j);
+    const float d3 = load(ra[3], j) - load(rc[3], j);
     s0 += d0 * d0;
     s1 += d1 * d1;
     s2 += d2 * d2;
@@ -171,12 +172,72 @@ bool transfer_distances(const TransferMatrix& a, int32_t i, int32_t n, const Tra
     std::array<float, 4> sums{};
     for (int y = 0; y < 4; ++y)
       four[static_cast<size_t>(y)] = rows[static_cast<size_t>(std::min(x + y, wanted.count - 1))];
-    sum_four_distances(ra, four, n, sums.data());
+    sum_four_pairs({ra, ra, ra, ra}, four, n, sums.data());
     for (int y = 0; y < 4 && x + y < wanted.count; ++y)
       wanted.sums[static_cast<size_t>(x + y)] = sums[static_cast<size_t>(y)];
   }
   return true;
 }
+
+// The own-centre distances of the objects just ahead in the quick-transfer
+// stage, summed side by side.  While no object moves, the centres and the
+// steps' conditions stay as they are: each object then needs exactly the sum
+// predicted for it, and takes it from here.  A move empties it.
+struct OwnDistancesAhead {
+  static constexpr int32_t SPAN = 8;
+  int32_t first = 0;  // the object of slot 0; 0 while nothing is held
+  std::array<float, SPAN> sums{};
+  std::array<uint8_t, SPAN> held{};
+
+  // The sum for object i at step istep, or false when it must be summed alone.
+  bool take(const TransferMatrix& a, int32_t i, int32_t m, int32_t n, const TransferMatrix& c,
+            const TransferVectors& v, int32_t istep, float& sum) {
+    if (first == 0 || i < first || i >= first + SPAN || held[static_cast<size_t>(i - first)] == 0)
+      if (!fill(a, i, m, n, c, v, istep)) return false;
+    sum = sums[static_cast<size_t>(i - first)];
+    return true;
+  }
+
+  // Sums for objects i, i + 1, ... up to SPAN of them, as each will need one
+  // at its step if nothing moves before.
+  bool fill(const TransferMatrix& a, int32_t i, int32_t m, int32_t n, const TransferMatrix& c,
+            const TransferVectors& v, int32_t istep) {
+    first = 0;
+    held.fill(0);
+    std::array<int32_t, SPAN> slots{};
+    std::array<const uint8_t*, SPAN> rows{};
+    std::array<const uint8_t*, SPAN> centres{};
+    int32_t count = 0;
+    for (int32_t t = 0; t < SPAN && i + t <= m; ++t) {
+      const size_t xo = static_cast<size_t>(i + t - 1);
+      const size_t x1 = static_cast<size_t>(v.ic1[xo] - 1);
+      if (v.nc[x1] == 1 || istep + t > v.ncp[x1]) continue;
+      rows[static_cast<size_t>(count)] = reading_row(a, i + t, n);
+      centres[static_cast<size_t>(count)] = reading_row(c, v.ic1[xo], n);
+      if (rows[static_cast<size_t>(count)] == nullptr || centres[static_cast<size_t>(count)] == nullptr)
+        return false;
+      slots[static_cast<size_t>(count++)] = t;
+    }
+    if (count == 0) return false;
+    for (int32_t x = 0; x < count; x += 4) {
+      std::array<const uint8_t*, 4> ra{}, rc{};
+      for (int32_t y = 0; y < 4; ++y) {
+        const size_t from = static_cast<size_t>(std::min(x + y, count - 1));
+        ra[static_cast<size_t>(y)] = rows[from];
+        rc[static_cast<size_t>(y)] = centres[from];
+      }
+      std::array<float, 4> four{};
+      sum_four_pairs(ra, rc, n, four.data());
+      for (int32_t y = 0; y < 4 && x + y < count; ++y) {
+        const size_t slot = static_cast<size_t>(slots[static_cast<size_t>(x + y)]);
+        sums[slot] = four[static_cast<size_t>(y)];
+        held[slot] = 1;
+      }
+    }
+    first = i;
+    return held[0] != 0;
+  }
+};
 
 void show_iteration(int row, int16_t number) {
   set_text_pos(row, 46);
@@ -340,6 +401,7 @@ int run_quick_transfer(const TransferMatrix& a, int32_t m, int32_t n, const Tran
   int32_t icoun = 0;
   int32_t istep = 0;
   const int64_t step_cap = int64_t{TransferControl.quick_steps_per_object} * m;
+  OwnDistancesAhead ahead;
   for (;;) {
     // A stage that keeps moving objects about must stay breakable.
     if (check_user_break()) return QUICK_STAGE_INTERRUPTED;
@@ -354,7 +416,11 @@ int run_quick_transfer(const TransferMatrix& a, int32_t m, int32_t n, const Tran
       const size_t x2 = static_cast<size_t>(l2 - 1);
       if (v.nc[x1] != 1) {
         // A centre last updated exactly m steps ago still needs the distance.
-        if (istep <= v.ncp[x1]) v.d[xi] = v.an1[x1] * transfer_distance(a, i, n, c, l1, NO_STOP);
+        if (istep <= v.ncp[x1]) {
+          float own = 0.0f;
+          if (!ahead.take(a, i, m, n, c, v, istep, own)) own = transfer_distance(a, i, n, c, l1, NO_STOP);
+          v.d[xi] = v.an1[x1] * own;
+        }
         if (istep < v.ncp[x1] || istep < v.ncp[x2]) {
           if (v.an2[x2] == 0.0f) return QUICK_STAGE_FAILED;
           const float r2 = v.d[xi] / v.an2[x2];
@@ -367,6 +433,7 @@ int run_quick_transfer(const TransferMatrix& a, int32_t m, int32_t n, const Tran
             v.ncp[x1] = istep + m;
             v.ncp[x2] = istep + m;
             transfer_object(a, i, n, c, v, l1, l2);
+            ahead.first = 0;
           }
         }
       }

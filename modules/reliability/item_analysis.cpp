@@ -19,6 +19,7 @@
 #include "modules/reliability/packed_matrix.h"
 #include "modules/reliability/reliability_panel.h"
 #include "modules/reliability/reliability_spec.h"
+#include "modules/reliability/tetrachoric.h"
 #include "services/analysis_helpers.h"
 #include "services/case_weight.h"
 #include "services/file_units.h"
@@ -237,9 +238,9 @@ int compute_item_correlations(int64_t& substituted) {
       result = compute_item_total_statistics(pass);
       break;
     default:
-      // The tetrachoric correlations are not in this program yet.
-      show_numbered_message(MESSAGE_NOT_AVAILABLE);
-      return 1;
+      result = compute_tetrachoric_correlations(pass, HalfListsAndCodes.code_1, HalfListsAndCodes.code_2,
+                                                ReliabilitySpec.correlation_kind);
+      break;
   }
   substituted = pass.substituted_cases;
   if (result == ITEM_PASS_FAILED) return 3;
@@ -362,9 +363,9 @@ int16_t run_item_analysis() {
   ReliabilityOptions.reuse_flag = REUSE_NONE;
   ReliabilitySpecRecord& s = ReliabilitySpec;
   int64_t substituted = 0;
+  bool reuse = false;
   if (s.input_kind == INPUT_RAW_DATA) {
     Session.panel_cursor_row = STATUS_ROW;
-    bool reuse = false;
     if (Session.keep_list != 0 && LastPass.valid) {
       is_list_subset(std::span<const int16_t>(ReliabilityArrays.items).subspan(1), s.item_count,
                      std::span<const int16_t>(ReliabilityArrays.kept_items).subspan(1), s.kept_item_count,
@@ -392,7 +393,7 @@ int16_t run_item_analysis() {
       }
       keep_last_pass();
     }
-    if (output_on() && Session.report_style > 1) print_counts(substituted);
+    if (output_on() && Session.report_style > 1) print_counts(reuse ? s.cases_read : substituted);
   } else {
     if (read_matrix_input() != 0) {
       beep_times(1);
@@ -407,7 +408,8 @@ int16_t run_item_analysis() {
     write_text_at(STATUS_ROW, 6, static_cast<int>(TEXT_END_OF_READING.size()), TEXT_END_OF_READING);
     write_text_at(STATUS_ROW, 36, 3, count);
   }
-  if (s.missing_data == MISSING_MEANS) s.cases_read = substituted;
+  // A reused pass brought its substituted count along in cases_read.
+  if (s.missing_data == MISSING_MEANS && !reuse) s.cases_read = substituted;
   if (s.correlation_kind == CORR_NO_MATRIX || batch) return 0;
   return static_cast<int16_t>(read_and_review_items());
 }

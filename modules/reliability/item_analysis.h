@@ -17,8 +17,7 @@ int16_t run_item_analysis();
 
 // Clears the item statistics (and, except without a matrix, the packed
 // matrix) and the case counts, and runs the pass of the correlation kind.  Its
-// result 0 done, 2 done with a status above 0, 3 a read error; the tetrachoric
-// kinds are not in this program yet (1, after message 9).
+// result 0 done, 2 done with a status above 0, 3 a read error.
 int compute_item_correlations(int64_t& substituted);
 
 // Clears the keep flag when some entry of the new list is not in the kept one.

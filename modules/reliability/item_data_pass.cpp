@@ -29,10 +29,14 @@ size_t at(int32_t i) {
   return static_cast<size_t>(i - 1);
 }
 
+}  // namespace
+
 int fail_read() {
   Session.analysis_status = ITEM_STATUS_READ_ERROR;
   return ITEM_PASS_FAILED;
 }
+
+namespace {
 
 void start_counts(ItemPass& pass) {
   ReliabilitySpecRecord& r = ReliabilitySpec;
@@ -79,6 +83,8 @@ void add_scale_score(double t, double n) {
   s.scale_sum += t;
 }
 
+}  // namespace
+
 // One item value into its running mean and sum of squared deviations.
 void add_item_value(std::span<double> means, std::span<double> squares, int32_t i, double x, double n) {
   const double d = x - means[at(i)];
@@ -104,6 +110,8 @@ int pass_result() {
   return Session.analysis_status > ITEM_STATUS_DONE ? ITEM_PASS_STATUS : ITEM_PASS_DONE;
 }
 
+namespace {
+
 // With mean substitution the means pass first; its means stay as the
 // substitutes of the main pass.  0 go on, else the pass's result.
 int take_substitutes(ItemPass& pass, std::vector<double>& substitutes) {
@@ -113,6 +121,8 @@ int take_substitutes(ItemPass& pass, std::vector<double>& substitutes) {
   substitutes.assign(pass.means.begin(), pass.means.end());
   return 0;
 }
+
+}  // namespace
 
 // After the cases: without a valid one status 3 and false; else the scale's
 // moments are completed.
@@ -138,7 +148,15 @@ int begin_main_pass(ItemPass& pass, std::vector<double>& substitutes) {
   return 0;
 }
 
-}  // namespace
+void open_cell_progress(int32_t cells) {
+  open_progress_box(cells);
+  if (progress_box_open()) {
+    set_attr_window();
+    write_text_at(ProgressState.row - 1, ProgressState.column, static_cast<int>(COMPUTING_TEXT.size()),
+                  COMPUTING_TEXT);
+    set_attr_normal();
+  }
+}
 
 ItemPass reliability_item_pass() {
   const size_t m = static_cast<size_t>(std::clamp<int16_t>(ReliabilitySpec.item_count, 0, MAX_ITEMS));
@@ -166,7 +184,8 @@ ItemPass reliability_item_pass() {
 }
 
 int run_item_cases(ItemPass& pass, std::span<const double> substitutes,
-                   const std::function<void(std::span<const double> x, double n)>& valid) {
+                   const std::function<void(std::span<const double> x, double n)>& valid,
+                   const std::function<bool(std::span<const double> x)>& accept) {
   const int32_t m = static_cast<int32_t>(pass.items.size());
   assert(pass.missing_codes.size() >= static_cast<size_t>(m));
   const bool substitute = pass.missing_data == MISSING_MEANS;
@@ -193,6 +212,11 @@ int run_item_cases(ItemPass& pass, std::span<const double> substitutes,
       }
       x[at(i)] = substitutes[at(i)];
       had_missing = true;
+    }
+    if (accept && !accept(x)) {
+      counts.cases_read += use.uses - use.pass;
+      if (!use.last()) counts.distinct_cases_read += 1.0;
+      return CASE_DROPPED;
     }
     counts.case_had_missing = had_missing ? 1 : 0;
     double t = 0.0;
@@ -276,14 +300,7 @@ int compute_pearson_correlations(ItemPass& pass) {
   if (!complete_valid_pass(n)) return ITEM_PASS_STATUS;
   complete_item_deviations(pass.deviations, m, n);
 
-  const int32_t cells = m * (m + 1) / 2;
-  open_progress_box(cells);
-  if (progress_box_open()) {
-    set_attr_window();
-    write_text_at(ProgressState.row - 1, ProgressState.column, static_cast<int>(COMPUTING_TEXT.size()),
-                  COMPUTING_TEXT);
-    set_attr_normal();
-  }
+  open_cell_progress(m * (m + 1) / 2);
   int32_t done = 0;
   size_t k = 0;
   for (int32_t i = 1; i <= m; ++i) {

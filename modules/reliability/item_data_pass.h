@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "modules/reliability/reliability_spec.h"
 
@@ -121,8 +122,29 @@ int compute_item_total_statistics(ItemPass& pass);
 // means), the scale moments.  For each use of a kept case, valid(x, n) gets the
 // items' values and the valid count n including this use.  The moments'
 // completion is the caller's (complete_scale_moments).  0 done, 2 read error.
+// A pass that takes only some of the cases drops, through accept, a case
+// whose values it refuses, as casewise deletion does.
 int run_item_cases(ItemPass& pass, std::span<const double> substitutes,
-                   const std::function<void(std::span<const double> x, double n)>& valid);
+                   const std::function<void(std::span<const double> x, double n)>& valid,
+                   const std::function<bool(std::span<const double> x)>& accept = {});
+
+// The steps every pass shares.  A read error: status 4 and the failed result.
+int fail_read();
+// The result of a pass by the status word.
+int pass_result();
+// One item value (item i from 1) into its running mean and sum of squared
+// deviations, n the valid count.
+void add_item_value(std::span<double> means, std::span<double> squares, int32_t i, double x, double n);
+// The items' standard deviations from their sums of squares; a variance that
+// is not above 0 gives 0 and status 1.
+void complete_item_deviations(std::span<double> deviations, int32_t m, double n);
+// With mean substitution the means pass first; then the counts, the
+// statistics and the item arrays from 0.  0 go on, else the means pass's result.
+int begin_main_pass(ItemPass& pass, std::vector<double>& substitutes);
+// Without a valid case status 3 and false; else the scale's moments completed.
+bool complete_valid_pass(double n);
+// The progress box over the matrix cells, with its text above it.
+void open_cell_progress(int32_t cells);
 
 // Skewness, kurtosis and standard deviation of the scale from its running
 // moments, n the valid count.

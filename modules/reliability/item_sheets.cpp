@@ -70,14 +70,13 @@ std::string_view name_of(int i, FixedText<VARIABLE_NAME_SIZE>& keep) {
 int16_t show_sheet(int16_t leading, int16_t second, int16_t rows, int16_t columns, int16_t columns_wanted,
                    int16_t width, uint16_t options) {
   int16_t key = 0, row = 1, column = 1;
-  if (ReliabilityOptions.printing_mode == PRINTING_BATCH &&
-      (Session.output_mode == 2 || Session.output_mode == 3))
-    options |= SHEET_AUTO_PRINT;
+  // Batch printing prints every sheet and goes on.
+  if (is_batch_printing() != 0) options |= SHEET_AUTO_PRINT;
   return show_results_sheet(g_sheet.values, g_sheet.texts, g_sheet.formats, g_sheet.headings1,
                             g_sheet.headings2, g_sheet.labels, g_sheet.titles, leading, second, rows, columns,
                             16, columns_wanted, 10, 10, width, 1, Session.output_mode, NAME_LENGTH,
-                            NUMBER_WIDTH, NAME_LENGTH, options | SHEET_NO_GRAPH, 0, nullptr, nullptr, nullptr,
-                            key, row, column);
+                            NUMBER_WIDTH, NAME_LENGTH, options, 0, nullptr, nullptr, nullptr, key, row,
+                            column);
 }
 
 float cell_value(bool covariances, int i, int j) {

@@ -8,13 +8,16 @@
 #include "frame/settings_file.h"
 #include "modules/reliability/item_analysis.h"
 #include "modules/reliability/reliability_panel.h"
+#include "modules/reliability/reliability_reports.h"
+#include "modules/reliability/reliability_results.h"
 #include "modules/reliability/reliability_spec.h"
 #include "platform/arena.h"
+#include "services/graph_records.h"
 #include "services/output_channel.h"
 
 namespace qex {
 
-ReliabilityStepsRecord ReliabilitySteps{run_item_analysis, nullptr};
+ReliabilityStepsRecord ReliabilitySteps{run_item_analysis, show_reliability_results};
 
 namespace {
 
@@ -31,13 +34,17 @@ int init_reliability_module() {
   Session.sd_divisor = SD_DIVISOR_N_MINUS_1;
   init_arena();
   if (init_module_work_array(RELIABILITY_WORK_BYTES) != 0) return 1;
+  // The start of the work storage is lent to the graph programs.
+  set_graph_data_area(ModuleFrame.work_linear);
   if (init_reliability_panel() != 0) return 1;
   set_option_flags(MODULE_OPTION_MASK);
+  set_graph_defaults();
   return 0;
 }
 
 int run_reliability_round() {
   if (show_reliability_panel() == 1) return 1;
+  print_item_list_settings();
   if (ReliabilitySteps.item_analysis == nullptr) {
     show_numbered_message(MESSAGE_NOT_AVAILABLE);
     return 0;

@@ -80,7 +80,8 @@ constexpr std::string_view TEXT_KIND = "c - Correlation matrix:";
 constexpr std::string_view TEXT_CODES = "o - cOdes for dichotomized variables:";
 constexpr std::string_view TEXT_REGRESSION = "m - compute Multiple regression between items and scale:";
 constexpr std::string_view TEXT_PRINTING = "x - printing:";
-constexpr std::string_view EMPTY_SLOT = " ";
+// A separator row: no cell is drawn there, so row 8 keeps the matrix's header line.
+constexpr std::string_view EMPTY_SLOT = "";
 constexpr std::string_view HALF_TITLE_1 = "ITEM LIST, FIRST HALF ";
 constexpr std::string_view HALF_TITLE_2 = "ITEM LIST, SECOND HALF ";
 constexpr std::string_view MATRIX_KEYWORD = " MATRIX ";
@@ -295,10 +296,18 @@ void draw_whole_panel() {
 
 // ---- The items ----
 
+void return_to_raw_input();
+
 // The file of the input reopened at its data: its variables and cases.
 int reopen_input(std::span<const uint8_t>& names, std::span<const uint8_t>& codes) {
   if (matrix_input()) {
-    if (reopen_correlation_matrix() != 0) return 1;
+    if (reopen_correlation_matrix() != 0) {
+      // A matrix that cannot be opened is no input: back to raw data.
+      return_to_raw_input();
+      drop_item_list();
+      ReliabilitySpec.item_count = 0;
+      return 1;
+    }
     names = ReliabilityPanel.matrix_names;
     ReliabilitySpec.file_variables = ReliabilitySpec.matrix_variables;
     ReliabilitySpec.file_cases = ReliabilitySpec.matrix_cases;
@@ -743,7 +752,12 @@ void apply_panel_rules() {
       note_on_rows(TEXT_HALVES_NOTE_1, TEXT_HALVES_NOTE_2);
     }
   }
-  if (matrix_input()) WeightSpec.on = 0;
+  if (matrix_input()) {
+    WeightSpec.on = 0;
+    // The matrix read is the Pearson correlations; a kind chosen for raw data
+    // would have the analysis look for statistics no pass computed.
+    s.correlation_kind = CORR_PEARSON;
+  }
 }
 
 bool panel_ready() {

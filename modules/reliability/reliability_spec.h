@@ -4,12 +4,14 @@
 // the analysis (ReliabilityOptions), the two split-half lists and the codes of
 // dichotomized items (HalfListsAndCodes), and the item arrays that every step
 // of the module reads.  The panel keeps them from one analysis to the next.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
 
 #include "platform/fixed_text.h"
 #include "services/data_file.h"
+#include "services/show_graph.h"
 
 namespace qex {
 
@@ -114,8 +116,11 @@ std::span<uint8_t> pool_name_table();
 FixedText<VARIABLE_NAME_SIZE> item_name(int i);
 void set_item_name(int i, std::span<const uint8_t> name);
 
-// The bytes of the module's WorkArray below the window pool.
-inline constexpr uint32_t RELIABILITY_WORK_BYTES = 2u * VARIABLE_NAME_SIZE * MAX_ITEMS;
+// The bytes of the module's WorkArray below the window pool: the name tables
+// at its start, and room for the graph data area that its start is lent as
+// while a graph of the results sheets is shown.
+inline constexpr uint32_t RELIABILITY_WORK_BYTES =
+    std::max<uint32_t>(2u * VARIABLE_NAME_SIZE * MAX_ITEMS, GRAPH_DATA_AREA_SIZE);
 
 // Every record back to its start value (start-up and tests).
 void reset_reliability_records();

@@ -44,6 +44,13 @@ class ClusterTest : public HeadlessTest {
     backend().script.clear();
   }
 
+  // The store lies in extended memory, and no scratch file was made.
+  void expect_store_in_extended_memory() {
+    EXPECT_EQ(array_store_state().extended, 1);
+    EXPECT_EQ(array_store_state().unit, 0);
+    EXPECT_FALSE(exists("~qex.2"));
+  }
+
   // Takes DOS memory so that the largest free block is `paragraphs` long: the
   // store then pages through a block of paragraphs x 4 elements.
   void leave_free_paragraphs(uint16_t paragraphs) {

@@ -92,9 +92,7 @@ class JoiningDriverTest : public test::ClusterTest {
     EXPECT_EQ(Session.analysis_status, STATUS_DONE);
     EXPECT_EQ(ArrayStoreControl.access_fault, 0);
     EXPECT_EQ(ArrayStoreControl.in_memory, 0);
-    EXPECT_EQ(array_store_state().extended, 1);
-    EXPECT_EQ(array_store_state().unit, 0);
-    EXPECT_FALSE(exists("~qex.2"));
+    expect_store_in_extended_memory();
     EXPECT_TRUE(first == outcome(n));
     ArrayStoreControl.forced_limit = 0;
     return second;

@@ -15,6 +15,7 @@
 #include "modules/cluster/joining_tree.h"
 #include "modules/cluster/tree_rows.h"
 #include "modules/cluster/work_array.h"
+#include "tests/cluster/fake_graph_programs.h"
 #include "tests/cluster/joining_results_fixture.h"
 #include "tests/support/report_lines.h"
 
@@ -268,8 +269,8 @@ TEST_F(JoiningResultsScreenTest, ATreeLongerThanThePageGoesOnInAFrameOnTheNextPa
   EXPECT_LE(lines.size() - breaks.back(), 60u);
 }
 
-// Batch with the output on: the tree printed, the schedule left out (not
-// available yet), the distance matrix of 51 cases printed in segments of
+// Batch with the output on: the tree printed, the schedule in its blocks of
+// 49 steps without a question, the distance matrix of 51 cases printed in segments of
 // 2500 / 51 = 49, at most 25 rows: rows 1-25, 26-50 and 51, each in blocks of
 // six columns.  No key is read.
 TEST_F(JoiningResultsScreenTest, BatchPrintsTheTreeAndTheDistanceSegmentsWithoutTheMenu) {
@@ -283,6 +284,7 @@ TEST_F(JoiningResultsScreenTest, BatchPrintsTheTreeAndTheDistanceSegmentsWithout
   ASSERT_NO_THROW(run_joining(66, 0));
   const std::string out = report();
   EXPECT_EQ(count_of(out, "Hierarchical Tree"), 1u);
+  EXPECT_GE(count_of(out, "Amalgamation Schedule"), 2u);
   const std::vector<std::string> lines = lines_of(out);
   std::vector<int> segments;
   for (const std::string& l : lines) {
@@ -331,12 +333,13 @@ TEST_F(JoiningResultsScreenTest, TheMenuTakesHotLettersAndTheCursor) {
     seen.push_back({c.cells.attr_at(16, 6), c.cells.attr_at(17, 6), screen_row_text(c, 23, 1, 20),
                     screen_row_text(c, 25)});
   };
-  // x chooses nothing; Down and Enter the schedule; g its graph; both are
-  // not available yet.
-  keys({letter('x'), test::KEY_DOWN_WORD, test::KEY_ENTER_WORD, test::KEY_ENTER_WORD, letter('g'),
-        test::KEY_ENTER_WORD, test::KEY_ESC_WORD});
+  // x chooses nothing; Down and Enter the schedule, Esc leaves it; g draws
+  // its graph (handed to a fake of the graph programs).
+  test::FakeGraphPrograms graph_programs;
+  keys({letter('x'), test::KEY_DOWN_WORD, test::KEY_ENTER_WORD, test::KEY_ESC_WORD, letter('g'),
+        test::KEY_ESC_WORD});
   EXPECT_NO_THROW(run_joining(66, 0));
-  ASSERT_EQ(seen.size(), 7u);
+  ASSERT_EQ(seen.size(), 6u);
   const uint8_t highlight = ScreenAttributes.roles[ROLE_HIGHLIGHT];
   EXPECT_EQ(seen[0].first_item, highlight);
   EXPECT_EQ(seen[1].first_item, highlight);  // after x
@@ -344,9 +347,8 @@ TEST_F(JoiningResultsScreenTest, TheMenuTakesHotLettersAndTheCursor) {
   EXPECT_EQ(seen[2].second_item, highlight);  // after Down
   EXPECT_NE(seen[2].first_item, highlight);
   EXPECT_EQ(seen[2].file_line, std::string(20, ' '));
-  EXPECT_NE(seen[3].last_row.find(" This option not available now "), std::string::npos);
-  EXPECT_NE(seen[5].last_row.find(" This option not available now "), std::string::npos);
-  EXPECT_EQ(keys_backend().beeps, 2);
+  EXPECT_EQ(test::FakeGraphPrograms::graphs, 1);
+  EXPECT_EQ(keys_backend().beeps, 0);
 }
 
 TEST_F(JoiningResultsScreenTest, TheDistancesAreSymmetricAfterEntryInMemoryAndInTheStore) {

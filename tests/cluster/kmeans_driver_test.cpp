@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -104,9 +105,7 @@ class KMeansDriverTest : public test::ClusterTest {
     EXPECT_EQ(Session.analysis_status, STATUS_DONE);
     EXPECT_EQ(ArrayStoreControl.in_memory, 0);
     EXPECT_EQ(ArrayStoreControl.access_fault, 0);
-    EXPECT_EQ(array_store_state().extended, 1);
-    EXPECT_EQ(array_store_state().unit, 0);
-    EXPECT_FALSE(exists("~qex.2"));
+    expect_store_in_extended_memory();
     EXPECT_TRUE(first == outcome());
     ArrayStoreControl.forced_limit = 0;
     free_scratch_store();
@@ -150,6 +149,22 @@ TEST_F(KMeansDriverTest, VariablesAreClusteredOverTheCasesAsTheirDimensions) {
   for (int r = 0; r < ref.m; ++r) {
     EXPECT_EQ(o.numbers[r], ref.order[r]);
     EXPECT_EQ(o.ic1[r], ref.cluster[r]);
+  }
+}
+
+TEST_F(KMeansDriverTest, ManyTransfersEndTheSameInMemoryPagedAndInExtendedMemory) {
+  // Overlapping random clusters: many objects move in both stages, and the
+  // sums taken ahead or ruled out early must decide every move as the plain
+  // sums through the paged store do.  Both shapes: in WorkArray (few
+  // dimensions) and only in the store (more than 50).
+  std::mt19937 rng(99);
+  for (const int dims : {6, 60}) {
+    SCOPED_TRACE(dims);
+    std::vector<std::vector<double>> cases(240, std::vector<double>(static_cast<size_t>(dims)));
+    for (size_t c = 0; c < cases.size(); ++c)
+      for (double& x : cases[c]) x = static_cast<double>(c % 5) * 3.0 + (rng() % 10000) / 1000.0;
+    const KMeansOutcome o = run_both_ways(cases, OBJECTS_CASES, 7);
+    EXPECT_GT(o.iterations, 1);
   }
 }
 

@@ -28,10 +28,11 @@ namespace qex::test {
 
 struct KMeansResultsReference {
   std::vector<std::vector<double>> data;
-  std::vector<int> group;                                    // by case
-  std::vector<std::vector<std::string>> anova;               // BSS df1 WSS df2 F p, "NA" for none
-  std::map<std::pair<int, int>, std::vector<double>> stats;  // (group, variable): mean sd var
-  std::vector<double> distance;                              // by case
+  std::vector<int> group;                                            // by case
+  std::vector<std::vector<std::string>> anova;                       // BSS df1 WSS df2 F p, "NA" for none
+  std::map<std::pair<int, int>, std::vector<double>> stats;          // (group, variable): mean sd var
+  std::vector<double> distance;                                      // by case
+  std::map<std::pair<int, int>, std::pair<double, double>> between;  // (g, h), g > h: d2, d
 };
 
 inline KMeansResultsReference read_kmeans_results_reference() {
@@ -66,6 +67,11 @@ inline KMeansResultsReference read_kmeans_results_reference() {
       double a = 0, b = 0, c = 0;
       s >> g >> j >> a >> b >> c;
       r.stats[{g, j}] = {a, b, c};
+    } else if (word == "between") {
+      int g = 0, h = 0;
+      double d2 = 0, d = 0;
+      s >> g >> h >> d2 >> d;
+      r.between[{g, h}] = {d2, d};
     } else if (word == "distance") {
       int i = 0;
       double d = 0;

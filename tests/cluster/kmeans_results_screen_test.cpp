@@ -56,15 +56,8 @@ TEST_F(KMeansScreenTest, TheScreenShowsTheSolutionAndTheSixItems) {
   EXPECT_EQ(utf8_cut(row_at(w, 24), 1, 25), "header of RAW DATA file: ");
 }
 
-TEST_F(KMeansScreenTest, EscReturnsAtOnceAndTheNotYetBuiltItemsSayNotAvailable) {
+TEST_F(KMeansScreenTest, EscReturnsAtOnceAndALetterOfNoItemDoesNothing) {
   solve(ref_.data, OBJECTS_CASES, 3, {KEY_ESC});
-  for (uint16_t letter : {key('e'), key('G')}) {
-    SCOPED_TRACE(letter);
-    console_->prompts.clear();
-    keys({letter, KEY_ENTER, KEY_ESC});
-    EXPECT_EQ(show_kmeans_results(KMeansSolution.iterations), 0);
-    EXPECT_TRUE(prompted(" This option not available now "));
-  }
   // A letter of no item does nothing; Space then takes the item under the cursor.
   keys({key('x'), KEY_DOWN, KEY_UP, KEY_SPACE, KEY_ESC, KEY_ESC});
   EXPECT_EQ(show_kmeans_results(KMeansSolution.iterations), 0);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # qex_clu headless: k-means of the towns (INCOME, UNEMPL, GREEN; 14 cases with
-# a value, 3 clusters).  An interactive run prints the analysis of variance and
-# the statistics and members of every cluster to a disk file and saves the
+# a value, 3 clusters).  An interactive run prints the analysis of variance, the
+# cluster means and the distances between them, and the statistics and members of every cluster to a disk file and saves the
 # classification with two of the variables; the report must equal the golden
 # one (the headless clock is fixed, so the page headings are too; its values
 # were checked against R, tests/reference/kmeans_towns.R).  A
@@ -16,6 +16,7 @@ start='\000\073towns.qex\rv2 3 4\rmmcn3\r'
   printf "$start"
   printf '\000\076\000\111\rkmeans.txt\rTowns k-means\r'   # output to a disk file; go
   printf 'apa\033'                                         # analysis of variance: print all
+  printf 'epa\033pa\033'                                   # cluster means, distances between them
   printf 'd\b1\rpa\033ypa\033ypa\033n'                     # statistics of clusters 1, 2, 3
   printf 'm\b1\rpa\033ypa\033ypa\033n'                     # members of clusters 1, 2, 3
   printf 'stownkm.qex\rTowns k-means classes\r4 2\r '       # save with GREEN and INCOME

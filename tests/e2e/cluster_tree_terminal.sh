@@ -7,14 +7,7 @@ program="$build_dir/programs/qex_clu"
 cp "$build_dir/samples/towns.qex" "$work/"
 send "PS1='$ '"
 send "'$program'; echo \$? > rc.txt"
-wait_for_text "define INPUT FILE"
-keys F1
-keys -l "towns.qex"; keys Enter
-wait_for_text "towns.qex"
-keys -l "v"; keys -l "2 3"; keys Enter
-wait_for_text "2 variables"
-keys -l "c"; keys Enter
-wait_for_text "Joining Results"
+join_towns_cases
 fail=0
 keys -l "t"
 wait_for_text "(Dlink/Dmax)*100"

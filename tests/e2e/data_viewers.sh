@@ -31,6 +31,11 @@ view qex_tv notes.txt '\000\117\033'   # End
 expect "0000000007"
 expect "lines 9-32 of 32"
 
+# A long name gives way to the line counts: they are always shown whole.
+seq 1 120 > a_long_name_for_a_list_of_numbers.txt
+view qex_tv a_long_name_for_a_list_of_numbers.txt '\000\117\033'
+expect "lines 97-120 of 120  <PgUp>"
+
 view qex_qdat towns.qex '\000\117\033'
 [ $rc = 0 ] || { echo "qex_qdat: status $rc"; fail=1; }
 expect '  case 15 @918 "Oxley    " 59 44 3.5 20 37.1'

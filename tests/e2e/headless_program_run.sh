@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Every module program runs without a terminal under QEX_CONSOLE=headless:
 # it ends with 211, writes its settings and its last screen; an unreadable key
-# script is a failed run (status 3).  qex_clu waits on its start panel until
-# Esc is pressed, and so do qex_rel and qex_can.
+# script is a failed run (status 3).  qex_clu, qex_rel, qex_can and qex_lag
+# wait on their start panels until Esc is pressed.
 set -euo pipefail
 build_dir=$(cd "$1" && pwd)
 work=$(mktemp -d)
@@ -15,7 +15,7 @@ for program in qex_clu qex_rel qex_can qex_lag qex_fac qex_mul; do
   rm -f conf_qex screen.txt
   rc=0
   keys=/dev/null
-  { [ $program = qex_clu ] || [ $program = qex_rel ] || [ $program = qex_can ]; } && keys="$work/esc.keys"
+  case $program in qex_clu | qex_rel | qex_can | qex_lag) keys="$work/esc.keys" ;; esac
   QEX_CONSOLE=headless QEX_KEYS="$keys" QEX_SCREEN_OUT=screen.txt "$build_dir/programs/$program" </dev/null >/dev/null 2>&1 || rc=$?
   [ $rc = 211 ] || { echo "$program: exit status $rc"; fail=1; }
   [ "$(stat -c %s conf_qex 2>/dev/null)" = 486 ] || { echo "$program: conf_qex not written"; fail=1; }

@@ -26,3 +26,15 @@ wait_for_text() {  # text on the screen
   for _ in $(seq 1 100); do screen | grep -qF -- "$1" && return 0; sleep 0.1; done
   echo "timed out waiting for '$1' on the screen"; screen; exit 1
 }
+# From qex_clu's start panel on the screen: the towns (copied into the work
+# directory) joined as cases on INCOME and UNEMPL, up to the joining results.
+join_towns_cases() {
+  wait_for_text "define INPUT FILE"
+  keys F1
+  keys -l "towns.qex"; keys Enter
+  wait_for_text "towns.qex"
+  keys -l "v"; keys -l "2 3"; keys Enter
+  wait_for_text "2 variables"
+  keys -l "c"; keys Enter
+  wait_for_text "Joining Results"
+}

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,22 @@ TEST_F(ChildProgramsTest, ProgramsAreFoundInTheirOwnPlacesOnly) {
     }
     for (const std::string& f : c.files) std::remove(path(f).c_str());
   }
+}
+
+TEST_F(ChildProgramsTest, TheDirectoryOfTheRunningProgramComesFirst) {
+  const std::string dir = installation_directory();
+  ASSERT_FALSE(dir.empty());
+  const std::string name = "qex_probe_" + std::to_string(getpid());
+  const std::string beside = dir + "/" + name;
+  { std::ofstream(beside) << "#!/bin/sh\nexit 0\n"; }
+  ASSERT_EQ(chmod(beside.c_str(), 0755), 0);
+  put_script("lib/" + name, "exit 0");
+  put_script("bin/" + name, "exit 0");
+  std::string full;
+  const int found = find_child_program(name, full);
+  std::remove(beside.c_str());
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(full, beside);
 }
 
 TEST_F(ChildProgramsTest, AFileThatCannotRunIsNoProgram) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/child_programs.h"
 #include "frame/dos_primitives.h"
 #include "frame/help_viewer.h"
 #include "frame/option_flags.h"
@@ -225,7 +226,7 @@ class MenuChildTest : public FunctionKeyMenuTest {
     ASSERT_EQ(mkdir(path("lib").c_str(), 0755), 0);
     setenv("QEX_LIBEXEC", path("lib").c_str(), 1);
     setenv("PATH", "/usr/bin:/bin", 1);
-    for (const char* viewer : {"qex_qdat", "qex_sv", "qex_tv"}) {
+    for (const char* viewer : {"qex_qdat", "qex_sv", "qex_tv", "qscope"}) {
       const std::string where = std::string("lib/") + viewer;
       write_file(where, std::string("#!/bin/sh\nprintf '%s|' ") + viewer + " \"$@\" >> viewed.txt\n");
       ASSERT_EQ(chmod(path(where).c_str(), 0755), 0);
@@ -302,6 +303,12 @@ TEST_F(MenuChildTest, EscAtTheDosPromptRunsNothing) {
   screens_.clear();
   run_keys({k_f(8), k('x'), K_ESC, K_ESC});
   EXPECT_EQ(row(3, 2, 50, 18), "F1  - Quick Editor");
+}
+
+// F3 starts the graph viewer, telling it a package program called it.
+TEST_F(MenuChildTest, TheGraphItemStartsTheGraphViewer) {
+  run_keys({k_f(3), K_ESC});
+  EXPECT_EQ(read_file("viewed.txt"), "qscope|" + std::string(GRAPH_VIEWER_MARKER) + "|");
 }
 
 // The space bar on a listed name shows it: the directory part and the name.

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "modules/lag/lag_spec.h"
 #include "modules/lag/lag_statistics.h"
 #include "platform/console.h"
+#include "services/f_distribution.h"
 #include "services/file_units.h"
 #include "tests/lag/lag_fixture.h"
 
@@ -50,6 +53,7 @@ TEST_F(LagDataPassTest, StatusCodesComeWithTheirMessages) {
       // Eight cases with L = 3: five windows, fewer than L + 3.
       {"not enough", 3, "1,2\n2,5\n3,4\n5,9\n4,7\n6,8\n2,3\n7,9\n", TEXT_LAG_NOT_ENOUGH_CASES},
       {"constant response", 1, "1,5\n2,5\n4,5\n3,5\n6,5\n5,5\n", TEXT_LAG_ZERO_VARIANCE},
+      {"constant series", 1, "4,5\n4,2\n4,7\n4,3\n4,6\n4,1\n", TEXT_LAG_ZERO_VARIANCE},
       // The series alternates: its current and lagged values are exactly
       // collinear.
       {"collinear lags", 1, "2,3\n-2,1\n2,4\n-2,2\n2,6\n-2,1\n2,5\n", TEXT_LAG_SINGULAR},
@@ -174,6 +178,37 @@ TEST_F(LagDataPassTest, TheWindowShiftsTowardsLongerLags) {
   std::vector<double> window = {0, 1, 2, 3, 4};
   shift_lag_window(window, 3);
   EXPECT_EQ(window, (std::vector<double>{0, 1, 1, 2, 3}));
+}
+
+// A residual sum of squares above the total, as rounding can leave it for a
+// model that explains nothing: R is 0 and F is 0, never a root or a ratio of
+// a negative number.
+TEST_F(LagDataPassTest, ANegativeRegressionSumOfSquaresGivesZeroRAndF) {
+  set_model(METHOD_UNCONSTRAINED, 1);
+  LagSpec.regression_cases = 10;
+  LagArrays.means[0] = 0.0;
+  LagArrays.deviations[0] = std::sqrt(10.0);  // total 9 * 10 = 90
+  // The swept matrix of order 3: -(X'X)^-1 in the regressor block, the
+  // weights in row 3, the residual sum of squares 100 last.
+  LagArrays.matrix = {};
+  const std::vector<double> swept = {-0.5, 0.1, -0.25, 0.2, 0.3, 100.0};
+  std::copy(swept.begin(), swept.end(), LagArrays.matrix.begin() + 1);
+  float r = 1, r2 = 1;
+  compute_multiple_r(r, r2);
+  EXPECT_EQ(r, 0.0f);
+  EXPECT_EQ(r2, 0.0f);
+  std::vector<float> anova(15);
+  compute_lag_anova(anova, 3);
+  EXPECT_EQ(anova[0], -10.0f);
+  EXPECT_EQ(anova[9], 0.0f);
+  EXPECT_EQ(anova[12], compute_f_pvalue(0.0f, 2.0f, 8.0f));
+  // The weights' variances: 100 * 0.5 / 8 and 100 * 0.25 / 8.
+  std::vector<double> w(8);
+  compute_regression_weights(w, 2);
+  EXPECT_EQ(w[0], 0.2);
+  EXPECT_EQ(w[1], 0.3);
+  EXPECT_DOUBLE_EQ(w[2], std::sqrt(6.25));
+  EXPECT_DOUBLE_EQ(w[3], std::sqrt(3.125));
 }
 
 }  // namespace

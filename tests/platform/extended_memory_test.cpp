@@ -21,12 +21,12 @@ TEST_F(ExtendedMemoryTest, TheSettingGivesThePoolSize) {
   EXPECT_EQ(extended_memory_size_setting("99999999999"), EXTENDED_MEMORY_MAX_BYTES);
 }
 
-TEST_F(ExtendedMemoryTest, BlocksComeZeroedUntilThePoolIsSpentAndGoBack) {
+TEST_F(ExtendedMemoryTest, BlocksComeUntilThePoolIsSpentAndGoBack) {
   reset_extended_memory(1000);
   uint8_t* a = allocate_extended_memory(600);
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a[0], 0);
-  EXPECT_EQ(a[599], 0);
+  a[0] = 1;
+  a[599] = 2;  // all of it is there
   EXPECT_EQ(extended_memory_free_bytes(), 400u);
   EXPECT_EQ(allocate_extended_memory(401), nullptr);
   uint8_t* b = allocate_extended_memory(400);
@@ -38,6 +38,14 @@ TEST_F(ExtendedMemoryTest, BlocksComeZeroedUntilThePoolIsSpentAndGoBack) {
   free_extended_memory(nullptr);
   EXPECT_EQ(extended_memory_free_bytes(), 600u);
   EXPECT_EQ(allocate_extended_memory(0), nullptr);
+  // The memory given back serves the next block that fits in it; the pool
+  // counts what is asked for.
+  uint8_t* c = allocate_extended_memory(500);
+  EXPECT_EQ(c, a);
+  EXPECT_EQ(extended_memory_free_bytes(), 100u);
+  free_extended_memory(c);
+  free_extended_memory(b);
+  EXPECT_EQ(extended_memory_free_bytes(), 1000u);
 }
 
 TEST_F(ExtendedMemoryTest, APoolOfNothingIsOff) {

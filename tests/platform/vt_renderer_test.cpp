@@ -221,6 +221,26 @@ TEST(VtRenderer, InvalidateRepaintsTheWholeScreen) {
   fresh.expect_shows(cells, 25, RenderOptions{});
 }
 
+// After a child program's output: the terminal's contents count as drawn,
+// the next render sends only the changed cells (no clear) with the modes set
+// again; invalidate then repaints everything.
+TEST(VtRenderer, AdoptedContentsAreDrawnOverNotCleared) {
+  CellBuffer cells;
+  cells.set_cell(3, 3, 'Q', 0x07);
+  VtRenderer renderer;
+  renderer.render(cells, 25, CursorState{});
+  renderer.adopt(cells, 25);
+  cells.set_cell(25, 1, 'K', 0x70);
+  const std::string out = renderer.render(cells, 25, CursorState{});
+  EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(out.rfind("\x1b[?7l\x1b[0m", 0), 0u) << out;
+  EXPECT_NE(out.find('K'), std::string::npos);
+  EXPECT_EQ(out.find('Q'), std::string::npos);
+  EXPECT_EQ(renderer.render(cells, 25, CursorState{}), "");
+  renderer.invalidate();
+  EXPECT_NE(renderer.render(cells, 25, CursorState{}).find("\x1b[2J"), std::string::npos);
+}
+
 TEST(VtRenderer, AttributeMapping) {
   RenderOptions colour, truecolor, mono;
   truecolor.truecolor = true;

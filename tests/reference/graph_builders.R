@@ -25,3 +25,9 @@ for (i in 1:48) {
 for (z in c(-8, -6.5, -3, -1.96, -1.28, -0.5, 0, 0.3, 1, 1.2799, 1.2801, 2.5, 5, 7.5, 12)) {
   cat(sprintf("pnorm %.6g %.15g\n", z, pnorm(z)))
 }
+# The quick graph's expected normal curve: mean 10, variance 4, scale factors
+# 2 and 5; point i at 10 - 3 sd + (i - 0.5) 6 sd / 50.
+for (i in c(1, 25, 50)) {
+  xi <- 10 - 6 + (i - 0.5) * 12 / 50
+  cat(sprintf("curve %d %.10g %.10g\n", i, xi, 10 * dnorm(xi, 10, 2)))
+}

@@ -15,7 +15,7 @@
 # The file: one block per run
 #   run NAME
 #   n N
-#   mean i m / sd i s / cor i j r (j < i)
+#   mean i m / sd i s / cor i j r (j < i) / cov i j c (j <= i, divisor N)
 #   scale mean variance sd        (the subset only)
 #   end
 
@@ -39,7 +39,9 @@ block <- function(name, x, subset = NULL) {
   for (i in seq_len(ncol(x))) out <<- c(out, sprintf("mean %d %.17g", i, mean(x[, i])))
   for (i in seq_len(ncol(x))) out <<- c(out, sprintf("sd %d %.17g", i, sdn(x[, i])))
   r <- cor(x)
+  v <- cov(x) * (n - 1) / n
   for (i in seq_len(ncol(x))) for (j in seq_len(i - 1)) out <<- c(out, sprintf("cor %d %d %.17g", i, j, r[i, j]))
+  for (i in seq_len(ncol(x))) for (j in seq_len(i)) out <<- c(out, sprintf("cov %d %d %.17g", i, j, v[i, j]))
   if (!is.null(subset)) {
     t <- rowSums(x[, subset, drop = FALSE])
     out <<- c(out, sprintf("scale %.17g %.17g %.17g", mean(t), mean((t - mean(t))^2), sdn(t)))

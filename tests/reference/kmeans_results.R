@@ -17,6 +17,8 @@
 #   stats g j mean sd var           per group and variable, divisor n - 1
 #   distance i d                    root mean squared difference of case i
 #                                   from its group's means, over all variables
+#   between g h d2 d                squared and plain Euclidean distance
+#                                   between the means of groups g and h
 
 here <- local({
   args <- commandArgs(trailingOnly = FALSE)
@@ -63,5 +65,10 @@ for (h in 1:3) for (j in seq_len(ncol(x))) {
 }
 for (i in seq_len(nrow(x)))
   emit("distance", i, fmt(sqrt(mean((x[i, ] - means[group[i], ])^2))))
+
+for (h in 1:3) for (g in 1:3) if (g < h) {
+  d2 <- sum((means[h, ] - means[g, ])^2)
+  emit("between", h, g, fmt(d2), fmt(sqrt(d2)))
+}
 
 writeLines(out, file.path(here, "kmeans_results.txt"))

@@ -14,6 +14,8 @@
 #   w <= 0 not at all (the rows are replicated, not frequency weights);
 # - the regressors are the L + 1 lags (embed), or for the Almon method of
 #   order p the sums Z = X H with H = outer(0:L, 0:p, "^"); no constant term;
+# - the last two fixtures are the sample file samples/sales.csv (ADVERT the
+#   series, SALES the response), whose values are rounded to single precision;
 # - the lag weights of the Almon method are H b, their covariance H V H';
 # - R^2 and F are measured about zero (lm without intercept); the descriptive
 #   statistics cover the N regression cases (sd with divisor N - 1).
@@ -35,6 +37,7 @@ here <- local({
   if (length(f) == 1) dirname(normalizePath(f)) else "tests/reference"
 })
 code <- -9999
+single <- function(x) readBin(writeBin(as.double(x), raw(), size = 4), "double", size = 4, n = length(x))
 
 x1 <- c(12, 15, 11, 18, 20, 17, 23, 21, 26, 24, 29, 27, 31, 28, 34, 33, 30, 37, 35, 40)
 y1 <- c(40, 47, 43, 52, 61, 58, 66, 69, 73, 75, 80, 84, 88, 86, 95, 99, 94, 103, 104, 110)
@@ -45,12 +48,20 @@ x2 <- c(5, 8, 6, 9, 11, 7, 10, 12, code, 14, 13, 9, 15, 16, 12, 18, 17, 14)
 y2 <- c(20, 26, 27, code, 38, 33, 30, 41, 44, 47, 50, 43, 52, 57, 55, 60, 63, 58)
 w2 <- c(1, 1, 1, 1, 1, 2.5, 1, 1, 1, 1, 0, 1, 1, 1.5, 1, 1, 1, 2)
 
+# The sample file of the module (samples/sales.csv, a 4-byte file): its values
+# rounded to single precision as the file holds them.
+sales <- read.csv(file.path(here, "..", "..", "samples", "sales.csv"))
+x3 <- single(sales[[2]])
+y3 <- single(sales[[3]])
+
 fixtures <- list(
   list(name = "unconstrained", method = 1, L = 2, p = 0, x = x1, y = y1),
   list(name = "almon", method = 2, L = 4, p = 2, x = x1, y = y1),
   list(name = "almon_order0", method = 2, L = 3, p = 0, x = x1, y = y1),
   list(name = "weighted_unconstrained", method = 1, L = 2, p = 0, x = x2, y = y2, w = w2),
-  list(name = "weighted_almon", method = 2, L = 3, p = 1, x = x2, y = y2, w = w2)
+  list(name = "weighted_almon", method = 2, L = 3, p = 1, x = x2, y = y2, w = w2),
+  list(name = "sales_unconstrained", method = 1, L = 3, p = 0, x = x3, y = y3),
+  list(name = "sales_almon", method = 2, L = 3, p = 2, x = x3, y = y3)
 )
 
 out <- file(file.path(here, "lag_regression.txt"), "w")

@@ -17,6 +17,8 @@
 #include "modules/reliability/reliability_panel.h"
 #include "modules/reliability/reliability_spec.h"
 #include "services/case_weight.h"
+#include "services/file_units.h"
+#include "services/output_channel.h"
 #include "tests/reliability/module_fixture.h"
 #include "tests/support/reference_path.h"
 
@@ -27,7 +29,7 @@ namespace {
 struct ScaleReference {
   int n = 0;
   std::map<int, double> mean, sd;
-  std::map<std::pair<int, int>, double> cor;
+  std::map<std::pair<int, int>, double> cor, cov;
   double scale_mean = 0, scale_variance = 0, scale_sd = 0;
 };
 
@@ -54,11 +56,11 @@ ScaleReference read_reference(const std::string& run) {
       double v = 0;
       s >> i >> v;
       (word == "mean" ? r.mean : r.sd)[i] = v;
-    } else if (word == "cor") {
+    } else if (word == "cor" || word == "cov") {
       int i = 0, j = 0;
       double v = 0;
       s >> i >> j >> v;
-      r.cor[{i, j}] = v;
+      (word == "cor" ? r.cor : r.cov)[{i, j}] = v;
     } else if (word == "scale") {
       s >> r.scale_mean >> r.scale_variance >> r.scale_sd;
     } else if (word == "end") {
@@ -82,6 +84,8 @@ class ItemAnalysisTest : public test::ReliabilityModuleTest {
       EXPECT_NEAR(ReliabilityArrays.means[static_cast<size_t>(i)], r.mean.at(i), 1e-12) << i;
       EXPECT_NEAR(ReliabilityArrays.deviations[static_cast<size_t>(i)], r.sd.at(i), 1e-12) << i;
       EXPECT_EQ(ReliabilityArrays.matrix[static_cast<size_t>(packed_position(i, i))], 1.0);
+      for (int j = 1; j <= i; ++j)
+        EXPECT_NEAR(item_covariance(i, j), r.cov.at({i, j}), 1e-12) << i << "," << j;
       for (int j = 1; j < i; ++j)
         EXPECT_NEAR(ReliabilityArrays.matrix[static_cast<size_t>(packed_position(i, j))], r.cor.at({i, j}),
                     1e-12)
@@ -134,6 +138,58 @@ TEST_F(ItemAnalysisTest, ASubsetReusesTheLastPass) {
   EXPECT_NEAR(ScaleStatistics.scale_sum, 20 * r.scale_mean, 1e-10);
   EXPECT_NEAR(ReliabilityArrays.means[2], r.mean.at(3), 1e-12);
   EXPECT_NEAR(ReliabilityArrays.matrix[static_cast<size_t>(packed_position(3, 2))], r.cor.at({4, 3}), 1e-12);
+}
+
+// With output to a disk file and a report style above 1 the case counts are
+// printed, each number 8 columns wide with its text from column 10.
+TEST_F(ItemAnalysisTest, TheCaseCountsArePrinted) {
+  choose_items("1-5");
+  Session.output_mode = 2;
+  Session.report_style = 2;
+  PrintLayout.output_unit = UNIT_OUTPUT_FILE;
+  create_unit_file(UNIT_OUTPUT_FILE, "report.txt");
+  ASSERT_GT(FileUnits.handle(UNIT_OUTPUT_FILE), 0);
+  WeightSpec.on = 1;
+  WeightSpec.variable = 6;
+  keys("\r");
+  EXPECT_EQ(run_item_analysis(), 0);
+  close_unit(UNIT_OUTPUT_FILE);
+  const std::string text = read_file("report.txt");
+  EXPECT_NE(text.find("      24 cases in data file"), std::string::npos) << text;
+  EXPECT_NE(text.find("      27 valid cases accepted       (before weighting: 20"), std::string::npos)
+      << text;
+  WeightSpec.on = 0;
+  Session.output_mode = 1;
+}
+
+// The tetrachoric kinds take only cases whose items all hold one of the two
+// codes (1 and 0): the five-point items of the sample leave no valid case,
+// and the panel comes back.
+TEST_F(ItemAnalysisTest, TetrachoricKindsTakeOnlyDichotomousCases) {
+  choose_items("1-5");
+  ReliabilitySpec.correlation_kind = CORR_TETRACHORIC_COSPI;
+  keys(" ");
+  EXPECT_EQ(run_item_analysis(), 1);
+  EXPECT_TRUE(shown("NOT ENOUGH VALID CASES (0)"));
+}
+
+// The count of cases whose missing data were substituted stays that of the
+// pass whose statistics are reused.
+TEST_F(ItemAnalysisTest, AReusedPassKeepsItsSubstitutedCount) {
+  ReliabilitySpec.missing_data = MISSING_MEANS;
+  choose_items("1-5");
+  keys("\r");
+  ASSERT_EQ(run_item_analysis(), 0);
+  ASSERT_EQ(ReliabilitySpec.cases_read, 4);
+  Session.keep_list = 1;
+  keys(std::string("v\0\x4F", 3) + std::string(6, '\x08') + "1 3 4\r\r");
+  ASSERT_EQ(show_reliability_panel(), 0);
+  keys("y\r");
+  EXPECT_EQ(run_item_analysis(), 0);
+  EXPECT_EQ(ReliabilityOptions.reuse_flag, REUSE_LAST_PASS);
+  EXPECT_EQ(ReliabilitySpec.cases_read, 4);
+  EXPECT_TRUE(shown("     24 cases selected,       4 with missing data"));
+  ReliabilitySpec.missing_data = MISSING_CASEWISE;
 }
 
 TEST_F(ItemAnalysisTest, ListSubsetTest) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "frame/session.h"
 #include "modules/reliability/reliability_spec.h"
 #include "services/case_weight.h"
@@ -211,6 +213,49 @@ TEST_F(ReliabilityPanelTest, MatrixInputRefusals) {
   EXPECT_EQ(item_name(2).view(), "BETA    ");
 }
 
+// A matrix file that can no longer be opened when its rows are to be listed
+// returns the panel to raw data.
+TEST_F(ReliabilityPanelTest, AMatrixFileGoneBeforeTheListReturnsToRawData) {
+  make_matrix("gone.qex", 1);
+  keys("igone.qex\r");
+  keys("v");
+  keys("\r");  // the open error's key
+  keys(test::KEY_ESC);
+  const auto shoot = backend().on_key_wait;
+  backend().on_key_wait = [&](const Console& c) {
+    shoot(c);
+    if (!backend().script.empty() && (backend().script.front() & 0xFF) == 'v')
+      std::filesystem::remove(path("gone.qex"));
+  };
+  EXPECT_EQ(show_reliability_panel(), 1);
+  EXPECT_EQ(ReliabilitySpec.input_kind, INPUT_RAW_DATA);
+  EXPECT_EQ(ReliabilitySpec.item_count, 0);
+}
+
+// The matrix's header line on row 8 stands whole beside the menu.
+TEST_F(ReliabilityPanelTest, TheMatrixHeaderLineIsShownWhole) {
+  make_matrix("cor.qex", 1);
+  keys("icor.qex\r");
+  keys(test::KEY_ESC);
+  EXPECT_EQ(show_reliability_panel(), 1);
+  EXPECT_EQ(text_at(8, 1, 32), "header of  MATRIX  file: cor.qex");
+}
+
+// A kind chosen before the matrix became the input is not that of the matrix
+// read: the analysis takes it as the Pearson correlations it stores.
+TEST_F(ReliabilityPanelTest, MatrixInputReadsPearsonCorrelationsWhateverKindWasChosen) {
+  make_matrix("cor.qex", 1);
+  for (const int16_t kind : {CORR_NO_MATRIX, CORR_TETRACHORIC_COSPI, CORR_TETRACHORIC_ITERATIVE}) {
+    ReliabilitySpec.correlation_kind = kind;
+    keys("icor.qex\r");
+    keys("v1-3\r\r");
+    EXPECT_EQ(show_reliability_panel(), 0) << kind;
+    EXPECT_EQ(ReliabilitySpec.input_kind, INPUT_MATRIX) << kind;
+    EXPECT_EQ(ReliabilitySpec.correlation_kind, CORR_PEARSON) << kind;
+    ReliabilitySpec.input_kind = INPUT_RAW_DATA;
+  }
+}
+
 }  // namespace
 }  // namespace qex
 
@@ -241,6 +286,23 @@ TEST_F(ReliabilityPanelTest, MatrixInputTakesAtMost100Items) {
   EXPECT_TRUE(shown(TEXT_MATRIX_UP_TO_100));
   EXPECT_EQ(ReliabilitySpec.item_count, 0);
   EXPECT_EQ(ReliabilitySpec.correlation_kind, CORR_PEARSON);
+}
+
+}  // namespace
+}  // namespace qex
+
+namespace qex {
+namespace {
+
+// The cursor keys move over the items that are offered (no split half
+// without items); Space acts on the current one.
+TEST_F(ReliabilityPanelTest, CursorKeysAndSpace) {
+  name_scale_file();
+  keys(std::string("\0\x50\0\x50 ", 5));  // Down to the input, Down to missing data, Space
+  keys(test::KEY_ESC);
+  EXPECT_EQ(show_reliability_panel(), 1);
+  EXPECT_EQ(ReliabilitySpec.missing_data, MISSING_MEANS);
+  EXPECT_TRUE(shown("d - missing data Deletion (casewise/means): mean substitution"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,40 @@ TEST_F(CaseReadingTest, ReadingPastTheLastCaseIsAReadError) {
   EXPECT_EQ(DosError.code, 0);
   // The data file is examined again before its next use.
   EXPECT_EQ(Session.input_file_state, 1);
+}
+
+TEST_F(CaseReadingTest, CasesBeyondTheFirstBlockOfTheFileKeepTheirValues) {
+  // More cases than one read of the file brings in: X is the case number.
+  const int32_t cases = 5000;
+  std::string data;
+  for (int32_t k = 1; k <= cases; ++k) {
+    const auto bits = std::bit_cast<uint32_t>(static_cast<float>(k));
+    for (int b = 0; b < 4; ++b) data += static_cast<char>((bits >> (8 * b)) & 0xFF);
+    data += std::string(3, '\0') + '\x3F';  // W = 0.5
+  }
+  use_file(raw_file(4, 0, cases, "") + data);
+  for (int32_t k = 1; k <= cases; ++k) {
+    ASSERT_EQ(read_next_case(k, vector_), CASE_USE) << k;
+    ASSERT_EQ(get_variable_value(vector_.bytes, 1), k) << k;
+  }
+  EXPECT_EQ(FileUnits.position(UNIT_DATA), 512 + 8 * cases);
+}
+
+TEST_F(CaseReadingTest, ANewPassSeesTheFileAsItIsNow) {
+  use_file(raw_file(4, 0, 8, case_records(kSingleWeights)));
+  ASSERT_EQ(read_next_case(1, vector_), CASE_USE);
+  ASSERT_EQ(read_next_case(2, vector_), CASE_USE);
+  {
+    // Case 1's X becomes 9 in the open file.
+    std::fstream f(path("cases.qex"), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(512);
+    f.write("\x00\x00\x10\x41", 4);
+  }
+  rewind_data_unit();
+  ASSERT_EQ(read_next_case(1, vector_), CASE_USE);
+  EXPECT_EQ(get_variable_value(vector_.bytes, 1), 9.0);
+  ASSERT_EQ(read_next_case(2, vector_), CASE_USE);
+  EXPECT_EQ(get_variable_value(vector_.bytes, 1), 2.0);
 }
 
 TEST_F(CaseReadingTest, ACaseNameCutShortIsAReadError) {

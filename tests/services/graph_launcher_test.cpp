@@ -195,6 +195,15 @@ TEST_F(GraphLauncherTest, AProgramThatCannotBeStartedShowsTheSpawnsError) {
   EXPECT_TRUE(programs_run().empty());
 }
 
+TEST_F(GraphLauncherTest, ARunLeftByAnExceptionGivesItsBlocksBack) {
+  uninstall("qxg_util");
+  const uint16_t free_before = dos_largest_free_paragraphs();
+  // The error message waits for a key that the script does not have.
+  EXPECT_THROW(launch_graph_viewer(state_), ScriptExhausted);
+  EXPECT_EQ(dos_largest_free_paragraphs(), free_before);
+  EXPECT_TRUE(GraphLauncher.own_blocks.empty());
+}
+
 TEST_F(GraphLauncherTest, ProgramsThatKeepHandingTheGraphOnAreStopped) {
   std::string lines;
   for (int i = 0; i < GRAPH_PROGRAM_LIMIT; ++i) lines += i % 2 == 0 ? "qxg_util 1 0\n" : "qxg_see 3 0\n";
@@ -253,6 +262,16 @@ TEST_F(GraphLauncherTest, TheMetafileSearchEndsWhenEveryNameIsTaken) {
   // written is the one overwritten.
   EXPECT_NE(log()[1].find("meta0041.cgm"), std::string::npos) << log()[1];
   EXPECT_EQ(GraphLauncher.metafile_counter, 42);
+}
+
+TEST_F(GraphLauncherTest, AGraphNeedsNoDosMemoryBeyondWhatTheProgramPlacedAtStart) {
+  // The module's work storage has taken all that was left.
+  uint16_t err = 0;
+  while (dos_largest_free_paragraphs() > 0) dos_allocate(dos_largest_free_paragraphs(), err);
+  SystemOptions.memory_mode = MEMORY_MODE_AUTO;
+  EXPECT_EQ(launch_graph_viewer(state_), 0);
+  EXPECT_EQ(programs_run(), std::vector<std::string>{"qscope_n"});
+  EXPECT_TRUE(messages_.empty()) << messages_[0];
 }
 
 TEST_F(GraphLauncherTest, TheMemoryModeChoosesThePath) {

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,7 @@ class QuickGraphTest : public test::GraphTest {
     }
     return s;
   }
+  uint32_t points_area_for_curve() { return alloc_dos_memory(SeriesPointBlock::bytes_for(50) / 16 + 1); }
   static std::span<const uint8_t> bytes(const std::string& s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
   }
@@ -178,6 +181,40 @@ TEST_F(QuickGraphTest, AColumnWithoutPresentValuesIsTheEmptyGraph) {
   expect_series_consistent();
   const AxisScale v = graph_options().vertical();
   EXPECT_TRUE(std::isfinite(v.minimum) && std::isfinite(v.maximum) && v.step > 0);
+}
+
+TEST_F(QuickGraphTest, TheExpectedNormalCurveAgreesWithR) {
+  const SeriesPointBlock points = make_block(10);
+  for (int i = 1; i <= 3; ++i) points.set_point(i, float(i), float(i));
+  QuickCurve curve;
+  curve.present = true;
+  curve.mean = 10;
+  curve.variance = 4;
+  curve.factor1 = 2;
+  curve.factor2 = 5;
+  curve.block = points_area_for_curve();
+  const std::string titles(186, ' ');
+  EXPECT_EQ(build_quick_graph(points, 3, {}, {}, 0, set_quick_graph_axes(1, 3, 1, 1, 3), curve, SERIES_LINE,
+                              bytes(titles), "values"),
+            0);
+  expect_series_consistent();
+  const SeriesPointBlock drawn = point_block_at(curve.block, 50);
+  ASSERT_EQ(graph_series(2).point_chain(), drawn.address());
+  std::ifstream f(std::string(QEX_SOURCE_DIR) + "/tests/reference/graph_builders.txt");
+  std::string line;
+  int checked = 0;
+  while (std::getline(f, line)) {
+    std::istringstream in(line);
+    std::string key;
+    int i;
+    double x, y;
+    if (!(in >> key) || key != "curve") continue;
+    in >> i >> x >> y;
+    EXPECT_NEAR(drawn.x(i), x, 1e-5) << i;
+    EXPECT_NEAR(drawn.y(i), y, 1e-6 * std::max(1.0, y)) << i;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 3);
 }
 
 TEST_F(QuickGraphTest, DoubleCellsAreReadAsSingle) {

@@ -53,6 +53,15 @@ TEST_F(QxgDescriptionTest, ABuildersGraphIsReadWithItsPresentPoints) {
   EXPECT_TRUE(g_.series[1].points.empty());
 }
 
+// The histogram's legend name of the marks at two standard deviations takes
+// all 11 bytes of a series name, with no NUL.
+TEST_F(QxgDescriptionTest, ANameThatFillsItsFieldIsReadWhole) {
+  graph_series(1).set_first_name("\xF1" "2 Std.Dev.");
+  std::string why;
+  ASSERT_TRUE(read(why)) << why;
+  EXPECT_EQ(g_.series[0].name, "\xF1" "2 Std.Dev.");
+}
+
 TEST_F(QxgDescriptionTest, EveryDamagedPointerOrCountIsRefused) {
   const std::vector<std::pair<const char*, std::function<void()>>> damages = {
       {"not a graph state", [&] { state_.set_kind(0); }},
@@ -70,10 +79,6 @@ TEST_F(QxgDescriptionTest, EveryDamagedPointerOrCountIsRefused) {
       {"chain counts differ from the stored count", [&] { graph_series(3).set_stored_points(9); }},
       {"chain that loops", [&] { graph_point_block(5).set_next(graph_point_block(5).address()); }},
       {"chain into nowhere", [&] { graph_point_block(6).set_next(FarPtr::from_seg_off(0xFFFF, 0xFFFF)); }},
-      {"series name not ended", [&] {
-         SeriesHeader h = graph_series(7);
-         std::fill(h.bytes(), h.bytes() + 11, uint8_t('n'));
-       }},
   };
   for (const auto& [what, damage] : damages) {
     SCOPED_TRACE(what);
@@ -83,6 +88,18 @@ TEST_F(QxgDescriptionTest, EveryDamagedPointerOrCountIsRefused) {
     EXPECT_FALSE(read(why));
     EXPECT_FALSE(why.empty());
   }
+}
+
+TEST_F(QxgDescriptionTest, PointsFarOutsideAFixedScaleAreCutAtTheEdge) {
+  graph_options().set_vertical(AxisScale{SCALE_FIXED, 0.0f, 1.0f, 0.5f});
+  graph_point_block(1).set_point(3, 3.0f, 9e14f);
+  graph_series(1).set_type(SERIES_LINE);
+  std::string why;
+  ASSERT_TRUE(read(why)) << why;
+  EXPECT_TRUE(g_.vertical.fixed);
+  const auto lines = qxg::draw_graph(g_, 80, 25, true, false);
+  EXPECT_LE(lines.size(), 25u);
+  EXPECT_NE(qxg::graph_svg(g_).find("</svg>"), std::string::npos);
 }
 
 TEST_F(QxgDescriptionTest, TheAddressTextIsExactlySegmentColonOffset) {
@@ -148,6 +165,8 @@ TEST_F(QxgDescriptionTest, ThePictureIsBrailleOrPlainAscii) {
   EXPECT_NE(all_ascii.find("Distances"), std::string::npos);
   EXPECT_NE(all_ascii.find('*'), std::string::npos);
   EXPECT_LE(ascii.size(), 25u);
+  // No line is wider than the terminal (a wider one would wrap and scroll the title away).
+  for (const auto& l : ascii) EXPECT_LE(l.size(), 80u) << l;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// A graph as a builder leaves it before show_graph: the records cleared, ten
+// A graph as a builder leaves it before show_graph (the graph defaults set
+// as at program start): the records cleared, ten
 // series prepared, the titles set and the state at 3; the test adds points.
 #include <array>
 #include <string>
@@ -12,6 +13,7 @@ namespace qex::test {
 inline GraphViewerState make_test_graph(std::string_view title, std::string_view vertical,
                                         std::string_view horizontal) {
   if (!init_graph_records()) return GraphViewerState();
+  set_graph_defaults();
   clear_graph_state();
   GraphViewerState state = graph_viewer_state();
   state.set_series_count(GRAPH_SERIES_COUNT);

@@ -52,7 +52,14 @@ bool read_series_style(const uint8_t* h, Series& out) {
   out.type = h[qex::series_header::TYPE];
   out.bars = h[qex::series_header::BARS] == 1;
   out.colour = h[qex::series_header::LINE_COLOUR] & 15;
-  return read_text(h + qex::series_header::FIRST_NAME, qex::series_header::NAME_BYTES, out.name);
+  // A series name ends at its NUL or fills its 11 bytes, as the records
+  // themselves read it: the histogram's "2 Std.Dev." legend takes them all.
+  const uint8_t* name = h + qex::series_header::FIRST_NAME;
+  const void* nul = std::memchr(name, 0, qex::series_header::NAME_BYTES);
+  const size_t length = nul == nullptr ? qex::series_header::NAME_BYTES
+                                       : static_cast<size_t>(static_cast<const uint8_t*>(nul) - name);
+  out.name.assign(reinterpret_cast<const char*>(name), length);
+  return true;
 }
 
 namespace {

@@ -44,7 +44,7 @@ struct GraphDescription {
 
 // The parts shared with the plot file's reader: a scale from the option
 // bytes at its mode byte, the style and name of a series from its 118-byte
-// header (false when the name is not ended), and the test for a missing value.
+// header (its name ends at a NUL or fills the field), and the test for a missing value.
 Scale read_scale(const uint8_t* options, uint32_t mode_at);
 bool read_series_style(const uint8_t* header, Series& out);
 bool is_missing(float v);

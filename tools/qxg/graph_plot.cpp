@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
+#include "services/axis_scaling.h"
 
 namespace qxg {
 
@@ -40,7 +41,35 @@ void widen(Range& r) {
     const double pad = r.minimum == 0 ? 1.0 : std::fabs(r.minimum) * 0.05;
     r.minimum -= pad;
     r.maximum += pad;
+    r.step = 0;
   }
+}
+
+// Round limits and a step around [lo, hi]; the data's own extent when the
+// scaling gives nothing usable.
+Range automatic_range(double lo, double hi) {
+  float mn = float(lo), mx = float(hi), first = 0, last = 0, step = 0;
+  qex::compute_axis_scale(mn, mx, first, last, step);
+  if (std::isfinite(first) && std::isfinite(last) && std::isfinite(step) && first < last && step > 0 &&
+      first <= lo && last >= hi && (last - first) / step <= 50) {
+    return Range{first, last, step};
+  }
+  return Range{lo, hi, 0};
+}
+
+// The tick values of a range (at most 51).
+std::vector<double> ticks(const Range& r) {
+  std::vector<double> t;
+  if (r.step > 0 && (r.maximum - r.minimum) / r.step <= 50) {
+    for (int i = 0;; ++i) {
+      const double v = r.minimum + r.step * i;
+      if (v > r.maximum + r.step * 1e-6) break;
+      t.push_back(v);
+    }
+  } else {
+    for (int i = 0; i <= 4; ++i) t.push_back(r.minimum + (r.maximum - r.minimum) * i / 4);
+  }
+  return t;
 }
 
 // A dot canvas: cells of 2 x 4 dots (Braille) or 1 x 1 (ASCII).
@@ -155,8 +184,9 @@ void graph_ranges(const GraphDescription& g, Range& x, Range& y) {
     x0 -= 0.5;
     x1 += 0.5;
   }
-  x = g.horizontal.fixed ? Range{g.horizontal.minimum, g.horizontal.maximum} : Range{x0, x1};
-  y = g.vertical.fixed ? Range{g.vertical.minimum, g.vertical.maximum} : Range{y0, y1};
+  x = g.horizontal.fixed ? Range{g.horizontal.minimum, g.horizontal.maximum, g.horizontal.step}
+                         : automatic_range(x0, x1);
+  y = g.vertical.fixed ? Range{g.vertical.minimum, g.vertical.maximum, g.vertical.step} : automatic_range(y0, y1);
   widen(x);
   widen(y);
 }
@@ -175,10 +205,14 @@ std::vector<std::string> draw_graph(const GraphDescription& g, int width, int he
   Range xr, yr;
   graph_ranges(g, xr, yr);
   Canvas canvas(plot_cols, plot_rows, unicode);
-  auto px = [&](double v) { return int(std::lround((v - xr.minimum) / (xr.maximum - xr.minimum) * (canvas.width() - 1))); };
-  auto py = [&](double v) {
-    return canvas.height() - 1 - int(std::lround((v - yr.minimum) / (yr.maximum - yr.minimum) * (canvas.height() - 1)));
+  // Dot positions; a point far outside a fixed scale is held just beyond the
+  // edge, so that a line towards it stays short and is cut by the canvas.
+  auto at = [](double v, double lo, double hi, int n) {
+    const double d = std::clamp((v - lo) / (hi - lo) * (n - 1), -1.0 * n, 2.0 * n);
+    return int(std::lround(d));
   };
+  auto px = [&](double v) { return at(v, xr.minimum, xr.maximum, canvas.width()); };
+  auto py = [&](double v) { return canvas.height() - 1 - at(v, yr.minimum, yr.maximum, canvas.height()); };
   for (const Series& s : g.series) {
     const int c = visible_colour(s.colour, false);
     for (size_t i = 0; i < s.points.size(); ++i) {
@@ -198,12 +232,16 @@ std::vector<std::string> draw_graph(const GraphDescription& g, int width, int he
     }
   }
   const std::string bar = unicode ? "\u2502" : "|";
+  // The tick labels, each on the row (or below the column) of its tick.
+  const int dots_per_row = canvas.height() / plot_rows, dots_per_col = canvas.width() / plot_cols;
+  std::vector<std::string> row_labels(static_cast<size_t>(plot_rows));
+  for (double t : ticks(yr)) {
+    const int r = std::clamp(py(t) / dots_per_row, 0, plot_rows - 1);
+    if (row_labels[size_t(r)].empty()) row_labels[size_t(r)] = number_text(t);
+  }
   for (int r = 0; r < plot_rows; ++r) {
-    std::string label;
-    if (r == 0) label = number_text(yr.maximum);
-    if (r == plot_rows - 1) label = number_text(yr.minimum);
-    if (r == plot_rows / 2) label = number_text((yr.minimum + yr.maximum) / 2);
-    label = std::string(size_t(std::max(0, label_width - int(label.size()))), ' ') + label.substr(0, label_width);
+    std::string label = row_labels[size_t(r)].substr(0, size_t(label_width));
+    label = std::string(size_t(label_width - int(label.size())), ' ') + label;
     std::string row = label + bar;
     int last = -1;
     for (int c = 0; c < plot_cols; ++c) {
@@ -222,25 +260,36 @@ std::vector<std::string> draw_graph(const GraphDescription& g, int width, int he
   axis += unicode ? "\u2514" : "+";
   for (int c = 0; c < plot_cols; ++c) axis += unicode ? "\u2500" : "-";
   lines.push_back(axis);
-  const std::string lo = number_text(xr.minimum), hi = number_text(xr.maximum);
-  std::string ticks(size_t(label_width + 1), ' ');
-  ticks += lo;
-  const int gap = plot_cols - int(lo.size()) - int(hi.size());
-  ticks += std::string(size_t(std::max(gap, 1)), ' ') + hi;
-  lines.push_back(ticks);
-  lines.push_back(shown_text(centred(g.titles[5], width), unicode));  // the horizontal axis's title
-  std::string legend;
-  for (const Series& s : g.series) {
-    if (s.points.empty() || s.name.empty()) continue;
-    const std::string mark = unicode ? "\u25A0" : "#";
-    if (colour) {
-      legend += "\x1b[" + std::to_string(SGR_COLOURS[visible_colour(s.colour, false)]) + "m" + mark + "\x1b[0m ";
-    } else {
-      legend += mark + " ";
-    }
-    legend += shown_text(s.name, unicode) + "  ";
+  std::string tick_row(static_cast<size_t>(plot_cols), ' ');
+  int free_from = 0;
+  for (double t : ticks(xr)) {
+    const std::string text = number_text(t);
+    const int at = std::clamp(px(t) / dots_per_col - int(text.size()) / 2, 0,
+                              std::max(int(tick_row.size()) - int(text.size()), 0));
+    if (at < free_from || at + int(text.size()) > int(tick_row.size())) continue;
+    tick_row.replace(size_t(at), text.size(), text);
+    free_from = at + int(text.size()) + 1;
   }
-  for (const std::string& name : g.legend) legend += shown_text(name, unicode) + "  ";
+  lines.push_back(std::string(size_t(label_width + 1), ' ') + tick_row);
+  lines.push_back(shown_text(centred(g.titles[5], width), unicode));  // the horizontal axis's title
+  // The legend: as many entries as the width holds (names are at most 8
+  // characters, so each entry's width is its name's length and 4).
+  std::string legend;
+  int used = 0;
+  auto add_entry = [&](const std::string& name, int colour_code) {
+    const int w = int(name.size()) + (colour_code >= 0 ? 4 : 2);
+    if (used + w > width) return;
+    used += w;
+    if (colour_code >= 0) {
+      const std::string mark = unicode ? "\u25A0" : "#";
+      legend += colour ? "\x1b[" + std::to_string(SGR_COLOURS[colour_code]) + "m" + mark + "\x1b[0m " : mark + " ";
+    }
+    legend += shown_text(name, unicode) + "  ";
+  };
+  for (const Series& s : g.series) {
+    if (!s.points.empty() && !s.name.empty()) add_entry(s.name, visible_colour(s.colour, false));
+  }
+  for (const std::string& name : g.legend) add_entry(name, -1);
   lines.push_back(legend);
   return lines;
 }
@@ -268,12 +317,13 @@ std::string graph_svg(const GraphDescription& g) {
   std::snprintf(buf, sizeof buf, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"none\" stroke=\"#000000\"/>\n",
                 LEFT, TOP, W - LEFT - RIGHT, H - TOP - BOTTOM);
   out += buf;
-  for (int t = 0; t <= 4; ++t) {
-    const double xv = xr.minimum + (xr.maximum - xr.minimum) * t / 4, yv = yr.minimum + (yr.maximum - yr.minimum) * t / 4;
+  for (double xv : ticks(xr)) {
     std::snprintf(buf, sizeof buf,
                   "<text x=\"%.1f\" y=\"%d\" text-anchor=\"middle\" font-family=\"monospace\" font-size=\"12\">%s</text>\n",
                   sx(xv), H - BOTTOM + 18, number_text(xv).c_str());
     out += buf;
+  }
+  for (double yv : ticks(yr)) {
     std::snprintf(buf, sizeof buf,
                   "<text x=\"%d\" y=\"%.1f\" text-anchor=\"end\" font-family=\"monospace\" font-size=\"12\">%s</text>\n",
                   LEFT - 6, sy(yv) + 4, number_text(yv).c_str());

@@ -11,9 +11,11 @@ namespace qxg {
 
 struct Range {
   double minimum = 0, maximum = 1;
+  double step = 0;  // between ticks; 0: four intervals
 };
-// The ranges shown: a fixed scale as stored, else the data's extent (bars
-// reach down to 0); never empty.
+// The ranges shown: a fixed scale as stored, else round limits and steps
+// around the data (bars reach down to 0), as the module's quick graph scales
+// its axes; never empty.
 void graph_ranges(const GraphDescription& g, Range& x, Range& y);
 
 // The picture as terminal lines of `width` columns and `height` rows, with

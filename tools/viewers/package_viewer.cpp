@@ -15,6 +15,7 @@ int view_package_file(std::string_view program, int argc, char** argv) {
     std::fprintf(stderr, "usage: %.*s FILE\n", static_cast<int>(program.size()), program.data());
     return 2;
   }
+  started_by_module();
   std::vector<uint8_t> bytes;
   bool cut = false;
   const bool read = read_viewed_file(argv[1], bytes, cut);

@@ -1,6 +1,10 @@
 #include "tools/viewers/viewer_pager.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 
 #include "frame/dos_primitives.h"
 #include "frame/key_codes.h"
@@ -18,6 +22,25 @@ namespace qex::viewer {
 namespace {
 
 constexpr int MESSAGE_FILE_NOT_FOUND = 2;
+constexpr std::string_view MODULE_ARENA_LINK = "/memfd:qex-arena";
+
+// A viewer that a module started in a headless run shows its first page and
+// ends: the key script belongs to the module.
+bool g_page_once = false;
+
+}  // namespace
+
+bool started_by_module() {
+  // Asked once, before the viewer makes memory of its own.
+  static const bool started = [] {
+    std::array<char, 64> target{};
+    const ssize_t n = ::readlink("/proc/self/fd/3", target.data(), target.size() - 1);
+    return n > 0 && std::string_view(target.data(), static_cast<size_t>(n)).starts_with(MODULE_ARENA_LINK);
+  }();
+  return started;
+}
+
+namespace {
 constexpr std::string_view KEYS_HINT = "  <PgUp> <PgDn> <Home> <End>  <esc>-exit ";
 
 int page_rows() {
@@ -35,10 +58,14 @@ void draw_page(std::string_view program, std::string_view file_name, const std::
       write_text_at(r, 1, static_cast<int>(std::min<size_t>(lines[k].size(), SCREEN_COLUMNS)), lines[k]);
   }
   const size_t last = std::min(lines.size(), first + static_cast<size_t>(rows));
-  std::string hint = " " + std::string(program) + ": " + std::string(file_name.substr(0, 30)) + "  lines " +
-                     std::to_string(lines.empty() ? 0 : first + 1) + "-" + std::to_string(last) + " of " +
-                     std::to_string(lines.size());
-  hint.resize(static_cast<size_t>(SCREEN_COLUMNS) - KEYS_HINT.size(), ' ');
+  // The line counts are always shown whole; a long file name gives way to them.
+  const std::string counts = "  lines " + std::to_string(lines.empty() ? 0 : first + 1) + "-" +
+                             std::to_string(last) + " of " + std::to_string(lines.size());
+  const std::string label = " " + std::string(program) + ": ";
+  const size_t room = static_cast<size_t>(SCREEN_COLUMNS) - KEYS_HINT.size();
+  const size_t name_room = room > label.size() + counts.size() ? room - label.size() - counts.size() : 0;
+  std::string hint = label + std::string(file_name.substr(0, std::min<size_t>(30, name_room))) + counts;
+  hint.resize(room, ' ');
   hint += KEYS_HINT;
   set_attr_highlight();
   write_text_at(get_row_from_bottom(0), 1, SCREEN_COLUMNS, hint);
@@ -48,6 +75,9 @@ void draw_page(std::string_view program, std::string_view file_name, const std::
 }  // namespace
 
 void start_viewer() {
+  const char* console_kind = std::getenv("QEX_CONSOLE");
+  g_page_once =
+      console_kind != nullptr && std::string_view(console_kind) == "headless" && started_by_module();
   init_arena();
   init_console_from_environment();
   int unused = 0;
@@ -65,6 +95,10 @@ void show_pages(std::string_view program, std::string_view file_name, const std:
   size_t first = 0;
   for (;;) {
     draw_page(program, file_name, lines, first);
+    if (g_page_once) {
+      if (HeadlessBackend* h = headless_backend()) h->write_screen_out(console());
+      return;
+    }
     uint16_t key = 0;
     if (read_key_raw(key) == 1) return;  // a break key
     const uint8_t ch = static_cast<uint8_t>(key & 0xFF);
@@ -102,7 +136,15 @@ void show_pages(std::string_view program, std::string_view file_name, const std:
 }
 
 void show_read_failure() {
-  show_numbered_message(MESSAGE_FILE_NOT_FOUND);
+  if (!g_page_once) {
+    show_numbered_message(MESSAGE_FILE_NOT_FOUND);
+    return;
+  }
+  const std::string_view text = message_text(MESSAGE_FILE_NOT_FOUND);
+  set_attr_message();
+  write_text_at(get_row_from_bottom(0), 1, static_cast<int>(text.size()), text);
+  set_attr_normal();
+  if (HeadlessBackend* h = headless_backend()) h->write_screen_out(console());
 }
 
 void end_viewer(int code) {

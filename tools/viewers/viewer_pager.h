@@ -3,6 +3,8 @@
 // of text shown a screen at a time on the frame's console, moved with the
 // paging keys until Esc.  A viewer runs as a program of its own: it starts
 // its console, shows its lines and ends; it reads and writes no settings.
+// Started by a module in a headless run (the module's memory on descriptor
+// 3), it shows its first page and ends at once: the keys are the module's.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -15,6 +17,9 @@ namespace qex::viewer {
 inline constexpr size_t VIEWER_MAX_BYTES = 4u << 20;
 inline constexpr size_t TAB_WIDTH = 8;
 
+// True when a module started the viewer (its memory on descriptor 3); asked
+// first, before the viewer has memory of its own.
+bool started_by_module();
 // The console (terminal or headless), colours and the screen rows.
 void start_viewer();
 // Shows the lines, 24 to a screen, with the program's name, the file's name
