@@ -17,13 +17,6 @@ uint8_t CellBuffer::byte_at(int offset) const {
   return bytes_[offset];
 }
 
-void CellBuffer::set_byte(int offset, uint8_t value) {
-  if (offset < 0 || offset >= CELL_BUFFER_BYTES) return;
-  if (bytes_[offset] == value) return;
-  bytes_[offset] = value;
-  mark(offset);
-}
-
 void CellBuffer::set_cell(int row, int col, uint8_t ch, uint8_t attr) {
   int off = offset_of(row, col);
   set_byte(off, ch);

@@ -21,7 +21,12 @@ class CellBuffer {
   // Byte at a linear offset (even = character, odd = attribute); reads beyond
   // the capacity give 0, writes beyond it are dropped.
   uint8_t byte_at(int offset) const;
-  void set_byte(int offset, uint8_t value);
+  // Inline: the screen routines write every cell through it.
+  void set_byte(int offset, uint8_t value) {
+    if (offset < 0 || offset >= CELL_BUFFER_BYTES || bytes_[static_cast<size_t>(offset)] == value) return;
+    bytes_[static_cast<size_t>(offset)] = value;
+    mark(offset);
+  }
 
   // One cell by 1-based row and column.
   uint8_t char_at(int row, int col) const { return byte_at(offset_of(row, col)); }
