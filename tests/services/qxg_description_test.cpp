@@ -119,6 +119,18 @@ TEST_F(QxgDescriptionTest, PointsFarOutsideAFixedScaleAreCutAtTheEdge) {
   EXPECT_NE(qxg::graph_svg(g_).find("</svg>"), std::string::npos);
 }
 
+// Limits and steps are single precision: the tick between -0.1 and 0.1 is
+// labelled 0, not a few units off it.
+TEST_F(QxgDescriptionTest, TheTickMeantToBeZeroIsLabelledZero) {
+  graph_options().set_vertical(AxisScale{SCALE_FIXED, -0.3f, 0.9f, 0.1f});
+  std::string why;
+  ASSERT_TRUE(read(why)) << why;
+  std::string all;
+  for (const auto& l : qxg::draw_graph(g_, 80, 25, false, false)) all += l + "\n";
+  EXPECT_EQ(all.find("e-0"), std::string::npos) << all;
+  EXPECT_NE(all.find("   0|"), std::string::npos) << all;
+}
+
 TEST_F(QxgDescriptionTest, TheAddressTextIsExactlySegmentColonOffset) {
   uint32_t linear = 0;
   EXPECT_TRUE(qxg::parse_state_address("1a2b:c", linear));

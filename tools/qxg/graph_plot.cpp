@@ -64,8 +64,11 @@ std::vector<double> ticks(const Range& r) {
   std::vector<double> t;
   if (r.step > 0 && (r.maximum - r.minimum) / r.step <= 50) {
     for (int i = 0;; ++i) {
-      const double v = r.minimum + r.step * i;
+      double v = r.minimum + r.step * i;
       if (v > r.maximum + r.step * 1e-6) break;
+      // Single-precision limits and steps leave a tick meant to be 0 a few
+      // units off (-2.98e-08); it is drawn and labelled as 0.
+      if (std::fabs(v) < r.step * 1e-4) v = 0.0;
       t.push_back(v);
     }
   } else {
