@@ -106,10 +106,12 @@ void draw_screen() {
 }
 
 std::vector<uint8_t> model_template() {
-  const std::string printing = printing_offered() ? std::string(TEXT_PRINTING) : std::string(" ");
+  // Rows without an item draw no menu cell: the window's rule on row 14
+  // runs through under them.
+  const std::string printing = printing_offered() ? std::string(TEXT_PRINTING) : std::string();
   return build_menu_template(MENU_ROW, 1,
                              {{MENU_COLUMN,
-                               {TEXT_VARIABLES, " ", " ", printing, " ", " ", " ", " ", " ", TEXT_MEANS,
+                               {TEXT_VARIABLES, "", "", printing, "", "", "", "", "", TEXT_MEANS,
                                 TEXT_CORRELATIONS}}});
 }
 

@@ -324,6 +324,17 @@ TEST_F(CanonicalInputTest, FiftyOneVariablesAreReviewedInSegments) {
   EXPECT_TRUE(shown("MORE? "));
 }
 
+// The rows of the model menu without an item draw nothing: the window's rule
+// on row 14 runs through under the menu's column.
+TEST_F(CanonicalInputTest, TheModelMenuLeavesTheWindowsRuleWhole) {
+  CanonicalSpec.selected_count = 5;
+  CanonicalSpec.valid_cases = 10;
+  keys(test::KEY_ESC);
+  EXPECT_EQ(define_canonical_model(), 1);
+  ASSERT_FALSE(shots_.empty());
+  EXPECT_EQ(shots_.front().rows[13].substr(1, 20), std::string(20, '\xC4')) << shots_.front().rows[13];
+}
+
 TEST(CanonicalProposal, TheMarkerGoesIntoTheExtension) {
   const struct {
     const char* data;
