@@ -1,6 +1,7 @@
 #include "modules/cluster/joining_engine.h"
 
 #include <algorithm>
+#include <span>
 #include <array>
 #include <cassert>
 #include <cmath>
@@ -60,10 +61,28 @@ struct DistanceMatrix {
 // Every active row's nearest later active column: its distance and the first
 // column at that distance (0, with the start value, when none is closer than
 // the start value).  `active` follows the cluster sizes.
+// `order` lists the active objects in ascending order (its first `count`
+// entries), so that the searches visit only them and in the same order.
 struct RowMinimaRecord {
   std::array<float, MAX_JOINED_OBJECTS + 1> distance{};
   std::array<int32_t, MAX_JOINED_OBJECTS + 1> column{};
   std::array<uint8_t, MAX_JOINED_OBJECTS + 1> active{};
+  std::array<int32_t, MAX_JOINED_OBJECTS> order{};
+  int32_t count = 0;
+
+  std::span<const int32_t> actives() const { return {order.data(), static_cast<size_t>(count)}; }
+  // The active objects after i.
+  std::span<const int32_t> actives_after(int32_t i) const {
+    const auto all = actives();
+    return all.subspan(static_cast<size_t>(std::upper_bound(all.begin(), all.end(), i) - all.begin()));
+  }
+  void drop(int32_t j) {
+    auto* end = order.data() + count;
+    auto* at = std::lower_bound(order.data(), end, j);
+    assert(at != end && *at == j);
+    std::copy(at + 1, end, at);
+    --count;
+  }
 };
 RowMinimaRecord RowMinima;
 
@@ -72,16 +91,15 @@ void find_row_minimum(const DistanceMatrix& d, int32_t i) {
   int32_t column = 0;
   if (d.run != nullptr) {
     const uint8_t* row = d.run + static_cast<size_t>(i - 1) * static_cast<size_t>(d.n) * 4;
-    for (int32_t j = i + 1; j <= d.n; ++j) {
+    for (const int32_t j : RowMinima.actives_after(i)) {
       const float v = run_element(row, j);
-      if (RowMinima.active[static_cast<size_t>(j)] != 0 && least > v) {
+      if (least > v) {
         least = v;
         column = j;
       }
     }
   } else {
-    for (int32_t j = i + 1; j <= d.n; ++j) {
-      if (RowMinima.active[static_cast<size_t>(j)] == 0) continue;
+    for (const int32_t j : RowMinima.actives_after(i)) {
       const float v = d.get(i, j);
       if (least > v) {
         least = v;
@@ -213,9 +231,14 @@ void update_linkage_in_memory(uint8_t* run, int32_t n, int32_t a, int32_t b, int
   const auto at = [run, n](int32_t i, int32_t j) {
     return run + (static_cast<size_t>(i - 1) * static_cast<size_t>(n) + static_cast<size_t>(j - 1)) * 4;
   };
+  // The cluster sizes of objects 1..n, read in place (n never exceeds the table).
+  assert(n <= WA_CLUSTER_SIZES.count && work_array_bytes() != nullptr);
+  const uint8_t* sizes = work_array_bytes() + WA_CLUSTER_SIZES.offset;
   for (int32_t k = 1; k <= n; ++k) {
     if (k == a || k == b) continue;
-    const int32_t nk = WA_CLUSTER_SIZES.get(k);
+    int16_t nk16;
+    std::memcpy(&nk16, sizes + static_cast<size_t>(k - 1) * 2, 2);
+    const int32_t nk = nk16;
     if (nk <= 0) continue;
     uint8_t* ka = k < a ? at(k, a) : at(a, k);
     const uint8_t* kb = k < b ? at(k, b) : at(b, k);
@@ -278,34 +301,36 @@ bool find_closest_pair() {
 
 void init_row_minima() {
   const DistanceMatrix d;
-  for (int32_t i = 1; i <= d.n; ++i) RowMinima.active[static_cast<size_t>(i)] = WA_CLUSTER_SIZES.get(i) > 0;
-  for (int32_t i = 1; i <= d.n; ++i)
-    if (RowMinima.active[static_cast<size_t>(i)] != 0) find_row_minimum(d, i);
+  RowMinima.count = 0;
+  for (int32_t i = 1; i <= d.n; ++i) {
+    RowMinima.active[static_cast<size_t>(i)] = WA_CLUSTER_SIZES.get(i) > 0;
+    if (RowMinima.active[static_cast<size_t>(i)] != 0) RowMinima.order[static_cast<size_t>(RowMinima.count++)] = i;
+  }
+  for (const int32_t i : RowMinima.actives()) find_row_minimum(d, i);
 }
 
 bool find_closest_pair_by_rows() {
   const int32_t n = objects();
   // The first row with the smallest row minimum holds the first closest pair
-  // in (i, j) order, at the first column of that row's minimum.
+  // in (i, j) order, at the first column of that row's minimum.  Positions
+  // count the active objects from 1.
   float least = JoiningStep.start_value;
-  int32_t a = 0;
-  for (int32_t i = 1; i < n; ++i) {
-    if (RowMinima.active[static_cast<size_t>(i)] == 0) continue;
+  int32_t a = 0, pos_a = 0;
+  int32_t position = 0;
+  for (const int32_t i : RowMinima.actives()) {
+    ++position;
+    if (i >= n) break;
     if (least > RowMinima.distance[static_cast<size_t>(i)]) {
       least = RowMinima.distance[static_cast<size_t>(i)];
       a = i;
+      pos_a = position;
     }
   }
   if (a == 0) return false;
   const int32_t b = RowMinima.column[static_cast<size_t>(a)];
   assert(b > a && RowMinima.active[static_cast<size_t>(b)] != 0);
-  int32_t pos_a = 0, pos_b = 0, position = 0;
-  for (int32_t i = 1; i <= b; ++i) {
-    if (RowMinima.active[static_cast<size_t>(i)] == 0) continue;
-    ++position;
-    if (i == a) pos_a = position;
-  }
-  pos_b = position;
+  const auto all = RowMinima.actives();
+  const int32_t pos_b = static_cast<int32_t>(std::lower_bound(all.begin(), all.end(), b) - all.begin()) + 1;
   take_pair(least, a, b, pos_a, pos_b);
   return true;
 }
@@ -317,9 +342,11 @@ void update_row_minima() {
   const DistanceMatrix d;
   const int32_t a = JoiningStep.a;
   const int32_t b = JoiningStep.b;
+  RowMinima.drop(b);
   find_row_minimum(d, a);
-  for (int32_t k = 1; k < b; ++k) {
-    if (k == a || RowMinima.active[static_cast<size_t>(k)] == 0) continue;
+  for (const int32_t k : RowMinima.actives()) {
+    if (k >= b) break;
+    if (k == a) continue;
     float& least = RowMinima.distance[static_cast<size_t>(k)];
     int32_t& column = RowMinima.column[static_cast<size_t>(k)];
     if (k > a) {
