@@ -63,6 +63,21 @@ void read_case_name(int32_t case_number, FixedText<MAX_CASE_NAME_LENGTH>& name);
 void show_unweighted_count(double count);
 // The same into the print line from the column; the column is left after the count.
 void put_unweighted_count(double count, int16_t& column);
+
+// The case counts of a correlation pass as the reports print them, each line
+// followed by an empty one: the file's cases, the selected cases while a
+// selection is active, the valid cases (with the count before weighting from
+// `unweighted_column` when weighting is on), and the cases whose missing data
+// were substituted by means when that was the treatment.
+struct CaseCountLines {
+  double file_cases = 0.0;
+  double cases_read = 0.0;
+  double valid_cases = 0.0;
+  double distinct_valid_cases = 0.0;
+  bool means_substituted = false;
+  double substituted = 0.0;
+};
+void print_case_counts(const CaseCountLines& counts, std::string_view valid_text, int16_t unweighted_column);
 // The value into the print line at the column; the columns used.
 int put_print_int(int column, int width, int16_t value);
 // FieldFormat from the arguments, then emit_single; the column and the columns

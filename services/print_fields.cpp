@@ -2,11 +2,14 @@
 // decimals, doubles in 12 columns, and the unweighted case count.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "frame/screen_attributes.h"
+#include "frame/session.h"
 #include "frame/video.h"
 #include "services/analysis_helpers.h"
+#include "services/case_weight.h"
 #include "services/line_buffer.h"
 #include "services/number_format.h"
 #include "services/output_channel.h"
@@ -51,6 +54,44 @@ void put_unweighted_count(double count, int16_t& column) {
   emit_long_field(count_as_long(count), COUNT_FIELD, length, at, FMT_LINE | FMT_LEFT);
   put_print_text(at, 1, ")");
   column = at;
+}
+
+namespace {
+
+// A count of 8 columns from column 1 and its text from column 10.
+void print_count_line(double count, std::string_view text) {
+  char number[32];
+  std::snprintf(number, sizeof number, "%8.0f", count);
+  clear_print_line();
+  put_print_text(1, 8, number);
+  put_print_text(10, static_cast<int>(text.size()), text);
+}
+
+}  // namespace
+
+void print_case_counts(const CaseCountLines& counts, std::string_view valid_text, int16_t unweighted_column) {
+  print_count_line(counts.file_cases, "cases in");
+  put_print_text(19, 9, "data file");
+  print_line();
+  skip_print_lines(1);
+  if (Session.selection_active != 0) {
+    print_count_line(counts.cases_read, "cases in selected subfile");
+    print_line();
+    skip_print_lines(1);
+  }
+  print_count_line(counts.valid_cases, valid_text);
+  if (WeightSpec.on != 0) put_unweighted_count(counts.distinct_valid_cases, unweighted_column);
+  print_line();
+  skip_print_lines(1);
+  if (counts.means_substituted) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%7.0f", counts.substituted);
+    clear_print_line();
+    put_print_text(2, 7, number);
+    put_print_text(10, 46, "cases with missing data (substituted by means)");
+    print_line();
+    skip_print_lines(1);
+  }
 }
 
 int put_print_int(int column, int width, int16_t value) {

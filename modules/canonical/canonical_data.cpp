@@ -75,41 +75,12 @@ void print_text_line(std::string_view text) {
   skip_print_lines(1);
 }
 
-void print_count_line(double count, std::string_view text, int text_column = 10) {
-  char number[32];
-  std::snprintf(number, sizeof number, "%8.0f", count);
-  clear_print_line();
-  put_print_text(1, 8, number);
-  put_print_text(text_column, static_cast<int>(text.size()), text);
-}
-
 void print_counts(float substituted) {
   const CanonicalSpecRecord& s = CanonicalSpec;
-  print_count_line(s.file_cases_copy, "cases in");
-  put_print_text(19, 9, "data file");
-  print_line();
-  skip_print_lines(1);
-  if (Session.selection_active != 0) {
-    print_count_line(static_cast<double>(s.cases_read), "cases in selected subfile");
-    print_line();
-    skip_print_lines(1);
-  }
-  print_count_line(static_cast<double>(s.valid_cases), "valid cases accepted");
-  if (WeightSpec.on != 0) {
-    int16_t column = 33;
-    put_unweighted_count(s.distinct_valid_cases, column);
-  }
-  print_line();
-  skip_print_lines(1);
-  if (s.missing_data == MISSING_MEANS) {
-    char number[32];
-    std::snprintf(number, sizeof number, "%7.0f", static_cast<double>(substituted));
-    clear_print_line();
-    put_print_text(2, 7, number);
-    put_print_text(10, 46, "cases with missing data (substituted by means)");
-    print_line();
-    skip_print_lines(1);
-  }
+  print_case_counts({static_cast<double>(s.file_cases_copy), static_cast<double>(s.cases_read),
+                     static_cast<double>(s.valid_cases), s.distinct_valid_cases, s.missing_data == MISSING_MEANS,
+                     static_cast<double>(substituted)},
+                    "valid cases accepted", 33);
 }
 
 // A failed pass: not enough cases, or the warning and, on a key other than
