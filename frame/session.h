@@ -149,6 +149,11 @@ struct SessionSettings {
 };
 extern SessionSettings Session;
 
+// Reports go to a disk file or the printer (output mode 2 or 3).
+inline bool output_on() {
+  return Session.output_mode == 2 || Session.output_mode == 3;
+}
+
 struct DataPathsRecord {
   FixedText<31> data_directory;  // 30 characters are read and written
   FixedText<41> database_file;

@@ -192,8 +192,7 @@ void offer_condition_save() {
 
 void settle_selection_on_leave() {
   const bool typed_condition = SelectionCondition.unsaved != 0;
-  const bool output_on = Session.output_mode == 2 || Session.output_mode == 3;
-  if (output_on && !is_output_open() && typed_condition) {
+  if (output_on() && !is_output_open() && typed_condition) {
     Session.condition_file_state = CONDITION_NAMED;
   } else if (Session.selection_active != 0 && typed_condition) {
     offer_condition_save();

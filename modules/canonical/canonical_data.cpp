@@ -43,10 +43,6 @@ constexpr std::string_view TEXT_SD_N =
     "n - SD=\xFB(\xE4"
     "d\xFD/[N])  ";
 
-bool output_on() {
-  return Session.output_mode == 2 || Session.output_mode == 3;
-}
-
 bool matrix_input() {
   return CanonicalSpec.input_kind == INPUT_MATRIX;
 }

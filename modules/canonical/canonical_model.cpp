@@ -45,7 +45,7 @@ constexpr std::string_view TEXT_INTERACTIVE = "interactive processing and select
 constexpr std::string_view TEXT_BATCH = "batch processing of list of dep. vars and printing all";
 
 bool printing_offered() {
-  return (Session.output_mode == 2 || Session.output_mode == 3) && Session.report_style != 1;
+  return output_on() && Session.report_style != 1;
 }
 
 bool lists_defined() {

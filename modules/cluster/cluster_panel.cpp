@@ -80,10 +80,6 @@ bool matrix_input() {
   return ClusterSpec.input_kind == INPUT_MATRIX;
 }
 
-bool output_on() {
-  return Session.output_mode > 1;
-}
-
 std::string_view printing_label() {
   return output_on() ? PRINTING_LABEL : PRINTING_LABEL_OFF;
 }

@@ -700,9 +700,9 @@ int16_t show_kmeans_results(int16_t iterations) {
   const Layout l = current_layout();
   show_analysis_status(6, 72, " Preparing output ", true);
   st.batch =
-      ClusterChoice.printing == PRINTING_BATCH && (Session.output_mode == 2 || Session.output_mode == 3);
+      ClusterChoice.printing == PRINTING_BATCH && output_on();
   if (compute_cluster_statistics(l) != 0) return 1;
-  if ((Session.output_mode == 2 || Session.output_mode == 3) && Session.report_style >= 2)
+  if (output_on() && Session.report_style >= 2)
     print_results_header(l, iterations);
 
   const std::vector<uint8_t> menu =

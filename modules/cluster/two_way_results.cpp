@@ -378,14 +378,14 @@ void show_two_way_results(int16_t& blocks) {
   const int16_t name_length = DataFileLayout.case_name_length;
   r.case_names =
       DataFileLayout.has_case_names != 0 && name_length >= 1 && name_length <= MAX_CASE_NAME_LENGTH ? 1 : 0;
-  r.batch = ClusterChoice.printing == PRINTING_BATCH && (Session.output_mode == 2 || Session.output_mode == 3)
+  r.batch = ClusterChoice.printing == PRINTING_BATCH && output_on()
                 ? 1
                 : 0;
   r.batch_pass = 0;
   r.menu_item = 1;
   r.graph_built = 0;
   r.graph_top = 1;
-  if ((Session.output_mode == 2 || Session.output_mode == 3) && Session.report_style >= 2)
+  if (output_on() && Session.report_style >= 2)
     print_results_header();
 
   const std::vector<uint8_t> menu = build_menu_template(

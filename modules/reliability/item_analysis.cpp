@@ -53,10 +53,6 @@ constexpr std::string_view TEXT_SD_N =
     "n - SD=\xFB(\xE4"
     "d\xFD/[N])  ";
 
-bool output_on() {
-  return Session.output_mode == 2 || Session.output_mode == 3;
-}
-
 void write_highlight(int row, int column, std::string_view text) {
   set_attr_highlight();
   write_text_at(row, column, static_cast<int>(text.size()), text);

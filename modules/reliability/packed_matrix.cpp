@@ -66,7 +66,7 @@ void convert_missing_markers(std::span<float> matrix, int leading, int rows, int
 }
 
 int16_t is_batch_printing() {
-  const bool output = Session.output_mode == 2 || Session.output_mode == 3;
+  const bool output = output_on();
   return output && ReliabilityOptions.printing_mode == PRINTING_BATCH ? 1 : 0;
 }
 

@@ -91,10 +91,6 @@ bool matrix_input() {
   return ReliabilitySpec.input_kind == INPUT_MATRIX;
 }
 
-bool output_on() {
-  return Session.output_mode == 2 || Session.output_mode == 3;
-}
-
 void mark(int field) {
   ReliabilityPanel.redraw[static_cast<size_t>(field)] = 1;
 }

@@ -94,10 +94,6 @@ struct ResultsCallState {
   uint8_t item = 1;
 };
 
-bool output_on() {
-  return Session.output_mode == 2 || Session.output_mode == 3;
-}
-
 size_t u(int i) {
   return static_cast<size_t>(i);
 }

@@ -40,10 +40,6 @@ struct ScaleToolsRecord {
 };
 ScaleToolsRecord ScaleTools;
 
-bool output_on() {
-  return Session.output_mode > 1;
-}
-
 void write_at(int row, int column, std::string_view text) {
   write_text_at(row, column, static_cast<int>(text.size()), text);
 }

@@ -28,10 +28,6 @@ namespace {
 constexpr int MENU_ROW = 21;
 constexpr std::string_view NOTE_NOT_COVERED = "NOTE:  The two halves do not cover all items in the scale.";
 
-bool output_on() {
-  return Session.output_mode == 2 || Session.output_mode == 3;
-}
-
 void write_at(int row, int column, std::string_view text) {
   write_text_at(row, column, static_cast<int>(text.size()), text);
 }
