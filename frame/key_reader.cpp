@@ -499,9 +499,10 @@ namespace {
 
 int check_user_break() {
   Console& c = console();
-  c.peek_key();  // brings waiting terminal input into the queue
-  // Long loops poll here for every element: an empty keyboard, the usual
-  // case, is answered without looking through the queue.
+  // Long loops poll here for every element: the terminal's input is brought
+  // into the queue at a pace that costs them nothing, and an empty keyboard,
+  // the usual case, is answered without looking through the queue.
+  c.peek_key_paced();
   if (c.keys.empty() || !c.keys.contains(is_break_key)) return 0;
   return ask_about_break(c);
 }

@@ -1,11 +1,8 @@
 #include "platform/console.h"
 
-namespace qex {
+#include <algorithm>
 
-Console& console() {
-  static Console instance;
-  return instance;
-}
+namespace qex {
 
 void Console::set_backend(std::unique_ptr<ConsoleBackend> backend) {
   backend_ = std::move(backend);
@@ -33,6 +30,7 @@ void Console::note_write() {
 }
 
 uint16_t Console::read_key() {
+  restart_paced_looks();
   flush();
   while (keys.empty()) backend_->poll_input(*this, -1);
   return static_cast<uint16_t>(keys.read());
@@ -45,7 +43,20 @@ int32_t Console::peek_key() {
   return keys.peek();
 }
 
+int32_t Console::peek_key_paced() {
+  if (--calls_to_next_look_ > 0 || !backend_) return keys.peek();
+  const int64_t now = backend_->monotonic_ms();
+  if (now == last_look_ms_)
+    calls_between_looks_ = std::min(2 * calls_between_looks_, MOST_CALLS_BETWEEN_LOOKS);
+  else if (now - last_look_ms_ > 2)
+    calls_between_looks_ = std::max(calls_between_looks_ / 2, 1);
+  last_look_ms_ = now;
+  calls_to_next_look_ = calls_between_looks_;
+  return peek_key();
+}
+
 void Console::wait_input(int ms) {
+  restart_paced_looks();
   flush();
   if (keys.empty()) backend_->poll_input(*this, ms);
 }

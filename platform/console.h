@@ -84,6 +84,13 @@ class Console {
   uint16_t read_key();
   // The next key word without removing it, -1 when none waits.
   int32_t peek_key();
+  // peek_key for loops that poll for every element they compute: keys
+  // already queued are seen at every call, the terminal is looked at (and
+  // the screen brought up to date) about once a millisecond of the loop's
+  // work.  The calls between two looks double while looks come within one
+  // millisecond and halve when a look comes more than two late; a key wait
+  // starts the count afresh.
+  int32_t peek_key_paced();
   // Waits up to ms for any input (used by loops that poll keys and mouse).
   void wait_input(int ms);
   // Waits up to ms for the mouse to change (the mouse driver's button polls).
@@ -94,10 +101,22 @@ class Console {
   std::unique_ptr<ConsoleBackend> backend_;
   int64_t last_flush_ms_ = 0;
   int64_t first_write_ms_ = -1;
+  static constexpr int32_t MOST_CALLS_BETWEEN_LOOKS = 256;
+  int32_t calls_between_looks_ = 1;
+  int32_t calls_to_next_look_ = 0;
+  int64_t last_look_ms_ = 0;
+  void restart_paced_looks() {
+    calls_between_looks_ = 1;
+    calls_to_next_look_ = 0;
+  }
 };
 
-// The one console of the process.
-Console& console();
+// The one console of the process (inline: long loops ask for it at every
+// element).
+inline Console& console() {
+  static Console instance;
+  return instance;
+}
 
 // Picks the backend from the environment (QEX_CONSOLE=headless, else the
 // terminal on stdin/stdout) and installs it, unless a backend is installed.

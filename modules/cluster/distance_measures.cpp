@@ -171,19 +171,53 @@ int add_squares_by_object(const DistanceSums& sums, const uint8_t* data, int32_t
   const auto value = [data, n](int32_t k, int32_t i) { return run_element(data, (k - 1) * n + i); };
   int32_t step = 0;
   for (int32_t i = 1; i <= n; ++i) {
+    double mean = WA_OBJECT_MEANS.get(i);
+    double m2 = WA_OBJECT_DEVIATIONS.get(i);
     for (int32_t k = 1; k <= v; ++k) {
       if (check_user_break()) return fail(STATUS_INTERRUPTED);
       update_progress(++step);
       const double count = k;
       const double xi = value(k, i);
-      const double mean_before = WA_OBJECT_MEANS.get(i);
-      const float d = static_cast<float>(xi - mean_before);
-      const double mean = mean_before + d / count;
-      WA_OBJECT_MEANS.set(i, mean);
-      WA_OBJECT_DEVIATIONS.set(i, WA_OBJECT_DEVIATIONS.get(i) + (xi - mean) * d);
+      const float d = static_cast<float>(xi - mean);
+      mean = mean + d / count;
+      m2 = m2 + (xi - mean) * d;
     }
+    WA_OBJECT_MEANS.set(i, mean);
+    WA_OBJECT_DEVIATIONS.set(i, m2);
     uint8_t* r = sums.run + static_cast<size_t>(i - 1) * static_cast<size_t>(n) * 4;
+    const auto column = [data, n](int32_t k, int32_t j) {
+      return data + (static_cast<size_t>(k - 1) * static_cast<size_t>(n) + static_cast<size_t>(j - 1)) * 4;
+    };
     int32_t j = 1;
+    // Sixteen columns side by side: four independent sums of four lanes, each
+    // lane adding its terms in the order of the observations.
+    for (; j + 15 <= i; j += 16) {
+      uint8_t* at = r + static_cast<size_t>(j - 1) * 4;
+      FourFloats s0, s1, s2, s3;
+      std::memcpy(&s0, at, 16);
+      std::memcpy(&s1, at + 16, 16);
+      std::memcpy(&s2, at + 32, 16);
+      std::memcpy(&s3, at + 48, 16);
+      for (int32_t k = 1; k <= v; ++k) {
+        const float x = value(k, i);
+        const FourFloats xs = {x, x, x, x};
+        const uint8_t* y = column(k, j);
+        FourFloats y0, y1, y2, y3;
+        std::memcpy(&y0, y, 16);
+        std::memcpy(&y1, y + 16, 16);
+        std::memcpy(&y2, y + 32, 16);
+        std::memcpy(&y3, y + 48, 16);
+        const FourFloats d0 = xs - y0, d1 = xs - y1, d2 = xs - y2, d3 = xs - y3;
+        s0 = s0 + d0 * d0;
+        s1 = s1 + d1 * d1;
+        s2 = s2 + d2 * d2;
+        s3 = s3 + d3 * d3;
+      }
+      std::memcpy(at, &s0, 16);
+      std::memcpy(at + 16, &s1, 16);
+      std::memcpy(at + 32, &s2, 16);
+      std::memcpy(at + 48, &s3, 16);
+    }
     for (; j + 3 <= i; j += 4) {
       FourFloats s4;
       std::memcpy(&s4, r + static_cast<size_t>(j - 1) * 4, sizeof s4);
@@ -191,10 +225,7 @@ int add_squares_by_object(const DistanceSums& sums, const uint8_t* data, int32_t
         const float x = value(k, i);
         const FourFloats xs = {x, x, x, x};
         FourFloats y4;
-        std::memcpy(
-            &y4,
-            data + (static_cast<size_t>(k - 1) * static_cast<size_t>(n) + static_cast<size_t>(j - 1)) * 4,
-            sizeof y4);
+        std::memcpy(&y4, column(k, j), sizeof y4);
         const FourFloats diff = xs - y4;
         s4 = s4 + diff * diff;
       }

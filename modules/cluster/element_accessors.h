@@ -99,6 +99,13 @@ struct ShortRun {
     const uint32_t bits = static_cast<uint32_t>(static_cast<int32_t>(v));
     std::memcpy(bytes + static_cast<size_t>(e - 1) * 4, &bits, 4);
   }
+  // Elements from .. from + count - 1 copied to to .. to + count - 1 (the two
+  // stretches may overlap).
+  void move(int32_t to, int32_t from, int32_t count) const {
+    if (count > 0)
+      std::memmove(bytes + static_cast<size_t>(to - 1) * width, bytes + static_cast<size_t>(from - 1) * width,
+                   static_cast<size_t>(count) * width);
+  }
   // Elements 1 .. count set to 0 (all bytes zero in either width).
   void clear(int32_t count) const {
     if (count > 0) std::memset(bytes, 0, static_cast<size_t>(count) * width);

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "frame/key_reader.h"
@@ -28,6 +29,11 @@ namespace qex {
 JoiningStepRecord JoiningStep;
 
 namespace {
+
+// Four lanes of single-precision values and of 32-bit integers (comparison
+// results: all bits set or none).
+typedef float FourFloats __attribute__((vector_size(16)));
+typedef int32_t FourInts __attribute__((vector_size(16)));
 
 int32_t objects() {
   return JoiningStep.objects;
@@ -63,10 +69,14 @@ struct DistanceMatrix {
 // the start value).  `active` follows the cluster sizes.
 // `order` lists the active objects in ascending order (its first `count`
 // entries), so that the searches visit only them and in the same order.
+// `shut` holds 0 for an active column and infinity for one that left, so
+// that a row in memory is searched straight through: a distance plus its
+// column's `shut` is the distance itself, or no candidate.
 struct RowMinimaRecord {
   std::array<float, MAX_JOINED_OBJECTS + 1> distance{};
   std::array<int32_t, MAX_JOINED_OBJECTS + 1> column{};
   std::array<uint8_t, MAX_JOINED_OBJECTS + 1> active{};
+  std::array<float, MAX_JOINED_OBJECTS + 1> shut{};
   std::array<int32_t, MAX_JOINED_OBJECTS> order{};
   int32_t count = 0;
 
@@ -77,6 +87,7 @@ struct RowMinimaRecord {
     return all.subspan(static_cast<size_t>(std::upper_bound(all.begin(), all.end(), i) - all.begin()));
   }
   void drop(int32_t j) {
+    shut[static_cast<size_t>(j)] = std::numeric_limits<float>::infinity();
     auto* end = order.data() + count;
     auto* at = std::lower_bound(order.data(), end, j);
     assert(at != end && *at == j);
@@ -86,18 +97,60 @@ struct RowMinimaRecord {
 };
 RowMinimaRecord RowMinima;
 
+// The first column j of first .. last of a row in memory with the smallest
+// value + shut(j) below `least` (0 when none lies below it), as the search
+// column by column finds it: four columns side by side, each lane keeping
+// the first column of its own smallest value, the lanes' results then taken
+// in column order.  Comparisons only, so every value is compared exactly.
+int32_t first_least_column(const uint8_t* row, int32_t first, int32_t last, float least) {
+  const float* shut = RowMinima.shut.data();
+  int32_t column = 0;
+  int32_t j = first;
+  if (last - first + 1 >= 8) {
+    FourFloats lane_least = {least, least, least, least};
+    FourInts lane_column = {0, 0, 0, 0};
+    FourInts at = {j, j + 1, j + 2, j + 3};
+    const FourInts four = {4, 4, 4, 4};
+    for (; j + 3 <= last; j += 4) {
+      FourFloats v, off;
+      std::memcpy(&v, row + static_cast<size_t>(j - 1) * 4, sizeof v);
+      std::memcpy(&off, shut + j, sizeof off);
+      v = v + off;
+      const FourInts lower = v < lane_least;
+      FourInts bits_v, bits_least;
+      std::memcpy(&bits_v, &v, sizeof v);
+      std::memcpy(&bits_least, &lane_least, sizeof v);
+      bits_least = (bits_v & lower) | (bits_least & ~lower);
+      std::memcpy(&lane_least, &bits_least, sizeof v);
+      lane_column = (at & lower) | (lane_column & ~lower);
+      at += four;
+    }
+    for (int lane = 0; lane < 4; ++lane) {
+      if (lane_column[lane] == 0) continue;
+      if (least > lane_least[lane] || (least == lane_least[lane] && lane_column[lane] < column)) {
+        least = lane_least[lane];
+        column = lane_column[lane];
+      }
+    }
+  }
+  for (; j <= last; ++j) {
+    const float v = run_element(row, j) + shut[j];
+    if (least > v) {
+      least = v;
+      column = j;
+    }
+  }
+  return column;
+}
+
 void find_row_minimum(const DistanceMatrix& d, int32_t i) {
   float least = JoiningStep.start_value;
   int32_t column = 0;
   if (d.run != nullptr) {
     const uint8_t* row = d.run + static_cast<size_t>(i - 1) * static_cast<size_t>(d.n) * 4;
-    for (const int32_t j : RowMinima.actives_after(i)) {
-      const float v = run_element(row, j);
-      if (least > v) {
-        least = v;
-        column = j;
-      }
-    }
+    column = first_least_column(row, i + 1, d.n, least);
+    // The distance itself (a sum with 0 would turn -0 into +0).
+    if (column != 0) least = run_element(row, column);
   } else {
     for (const int32_t j : RowMinima.actives_after(i)) {
       const float v = d.get(i, j);
@@ -133,14 +186,28 @@ void set_member(int32_t p, int32_t e, int16_t value) {
 }
 
 // The slot (from `from` on) whose item is `item`, or 0 when the sequence ends
-// or its slots run out first.
+// or its slots run out first.  Four slots are compared at a time; the first
+// of them that holds the item or the end mark decides.
 int32_t find_item(float item, int32_t from) {
   const uint8_t* base = work_array_bytes();
   if (base == nullptr) return 0;
   const uint8_t* sequence = base + WA_TREE_SEQUENCE.offset;
-  for (int32_t s = from; s <= TREE_SEQUENCE_SLOTS; ++s) {
+  const auto slot = [sequence](int32_t s) {
     float v;
     std::memcpy(&v, sequence + static_cast<size_t>(s - 1) * 4, 4);
+    return v;
+  };
+  int32_t s = from;
+  const FourFloats items = {item, item, item, item};
+  const FourFloats ends = {0.0f, 0.0f, 0.0f, 0.0f};
+  for (; s + 3 <= TREE_SEQUENCE_SLOTS; s += 4) {
+    FourFloats v;
+    std::memcpy(&v, sequence + static_cast<size_t>(s - 1) * 4, sizeof v);
+    const FourInts hit = (v == items) | (v == ends);
+    if ((hit[0] | hit[1] | hit[2] | hit[3]) != 0) break;
+  }
+  for (; s <= TREE_SEQUENCE_SLOTS; ++s) {
+    const float v = slot(s);
     if (v == item) return s;
     if (v == 0.0f) return 0;
   }
@@ -225,16 +292,17 @@ inline float linkage_distance(int16_t rule, int32_t na, int32_t nb, int32_t nk, 
 
 // The updates on the matrix of n objects in memory: column A above row A,
 // then row A itself.
+// Only the objects listed in `candidates` (ascending) can be active.
 template <int16_t Rule>
-void update_linkage_in_memory(uint8_t* run, int32_t n, int32_t a, int32_t b, int32_t na, int32_t nb,
-                              float dab) {
+void update_linkage_in_memory(uint8_t* run, int32_t n, std::span<const int32_t> candidates, int32_t a,
+                              int32_t b, int32_t na, int32_t nb, float dab) {
   const auto at = [run, n](int32_t i, int32_t j) {
     return run + (static_cast<size_t>(i - 1) * static_cast<size_t>(n) + static_cast<size_t>(j - 1)) * 4;
   };
   // The cluster sizes of objects 1..n, read in place (n never exceeds the table).
   assert(n <= WA_CLUSTER_SIZES.count && work_array_bytes() != nullptr);
   const uint8_t* sizes = work_array_bytes() + WA_CLUSTER_SIZES.offset;
-  for (int32_t k = 1; k <= n; ++k) {
+  for (const int32_t k : candidates) {
     if (k == a || k == b) continue;
     int16_t nk16;
     std::memcpy(&nk16, sizes + static_cast<size_t>(k - 1) * 2, 2);
@@ -304,6 +372,8 @@ void init_row_minima() {
   RowMinima.count = 0;
   for (int32_t i = 1; i <= d.n; ++i) {
     RowMinima.active[static_cast<size_t>(i)] = WA_CLUSTER_SIZES.get(i) > 0;
+    RowMinima.shut[static_cast<size_t>(i)] =
+        RowMinima.active[static_cast<size_t>(i)] != 0 ? 0.0f : std::numeric_limits<float>::infinity();
     if (RowMinima.active[static_cast<size_t>(i)] != 0) RowMinima.order[static_cast<size_t>(RowMinima.count++)] = i;
   }
   for (const int32_t i : RowMinima.actives()) find_row_minimum(d, i);
@@ -382,32 +452,31 @@ int merge_tree_order() {
   const int32_t kb = find_item(b_first, k + 1);
   if (kb == 0) return 1;
   const int32_t b_items = 2 * nb - 1;
-  int32_t end = kb + b_items;
-  while (end <= TREE_SEQUENCE_SLOTS && WA_TREE_SEQUENCE.get(end) != 0.0f) ++end;
+  // The sequence holds the n objects and a height for each step so far: its
+  // end mark follows them.
+  const int32_t end = objects() + JoiningStep.steps + 1;
+  assert(end >= kb + b_items && WA_TREE_SEQUENCE.get(end) == 0.0f);
   // The sequence grows by one: the height between A's block and B's block.
   if (end + 1 > TREE_SEQUENCE_SLOTS) return 1;
 
   // A height of 0 or less could not be told from the end mark or an object.
   const float height = JoiningStep.minimum > 0.0f ? JoiningStep.minimum : JOINING_ZERO_DISTANCE;
-  // The moves below go to separate stretches of the scratch column: each is
-  // one block copy.
+  // B's block waits in the scratch column while the stretches after A's block
+  // move right: the rest after B's block by one slot, the stretch between the
+  // blocks past where B's block will lie.  The height and B's block then fill
+  // the gap after A's block.
   uint8_t* base = work_array_bytes();
   assert(base != nullptr);
   uint8_t* sequence = base + WA_TREE_SEQUENCE.offset;
   uint8_t* scratch = base + WA_TREE_SCRATCH.offset;
-  const auto copy = [](uint8_t* to, int32_t to_slot, const uint8_t* from, int32_t from_slot, int32_t slots) {
-    if (slots > 0)
-      std::memcpy(to + static_cast<size_t>(to_slot - 1) * 4, from + static_cast<size_t>(from_slot - 1) * 4,
-                  static_cast<size_t>(slots) * 4);
-  };
-  copy(scratch, 1, sequence, 1, k);
-  WA_TREE_SCRATCH.set(k + 1, -height);
-  copy(scratch, k + 1 + 2 * nb, sequence, k + 1, kb - k - 1);
-  copy(scratch, k + 2, sequence, kb, b_items);
-  copy(scratch, kb + 2 * nb, sequence, kb + b_items, end - kb - b_items);
-  copy(sequence, 1, scratch, 1, end);
+  const auto slots = [](uint8_t* column, int32_t slot) { return column + static_cast<size_t>(slot - 1) * 4; };
+  const auto bytes = [](int32_t count) { return static_cast<size_t>(count) * 4; };
+  std::memcpy(slots(scratch, 1), slots(sequence, kb), bytes(b_items));
+  std::memmove(slots(sequence, kb + b_items + 1), slots(sequence, kb + b_items), bytes(end - kb - b_items));
+  std::memmove(slots(sequence, k + 2 + b_items), slots(sequence, k + 1), bytes(kb - k - 1));
+  WA_TREE_SEQUENCE.set(k + 1, -height);
+  std::memcpy(slots(sequence, k + 2), slots(scratch, 1), bytes(b_items));
   WA_TREE_SEQUENCE.set(end + 1, 0.0f);
-  WA_TREE_SCRATCH.set(end + 1, 0.0f);
   return 0;
 }
 
@@ -424,12 +493,10 @@ void merge_member_lists() {
       short_elements_for_writing(WA_STEP_MEMBERS, JoiningStep.steps * n + 1, n, step_member_array());
   if (lists && steps) {
     const auto at = [n](int32_t p, int32_t e) { return (p - 1) * n + e; };
-    for (int32_t t = 1; t <= nb; ++t) lists.set(at(pa, na + 1 + t), lists.get(at(pb, 1 + t)));
+    lists.move(at(pa, na + 2), at(pb, 2), nb);
     lists.set(at(pa, 1), static_cast<int16_t>(na + nb));
-    for (int32_t p = pb; p <= JoiningStep.clusters_left; ++p) {
-      const int32_t count = lists.get(at(p + 1, 1));
-      for (int32_t e = 1; e <= count + 1; ++e) lists.set(at(p, e), lists.get(at(p + 1, e)));
-    }
+    for (int32_t p = pb; p <= JoiningStep.clusters_left; ++p)
+      lists.move(at(p, 1), at(p + 1, 1), lists.get(at(p + 1, 1)) + 1);
     JoiningStep.steps = static_cast<int16_t>(JoiningStep.steps + 1);
     for (int32_t e = 1; e <= na + nb; ++e) steps.set(e, lists.get(at(pa, e + 1)));
     return;
@@ -455,28 +522,39 @@ void update_linkage_distances() {
   const DistanceMatrix d;
   const float dab = d.get(a, b);
   if (d.run != nullptr) {
+    // The row search keeps the active objects in order; the full scan looks
+    // at every object.
+    static const std::array<int32_t, MAX_JOINED_OBJECTS> every_object = [] {
+      std::array<int32_t, MAX_JOINED_OBJECTS> all{};
+      for (size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int32_t>(k + 1);
+      return all;
+    }();
+    assert(n <= MAX_JOINED_OBJECTS);
+    const std::span<const int32_t> candidates =
+        JoiningStep.search != SEARCH_FULL_SCAN ? RowMinima.actives()
+                                               : std::span<const int32_t>(every_object.data(), static_cast<size_t>(n));
     // One loop for each rule, so that its coefficients are worked out once.
     switch (JoiningStep.rule) {
       case RULE_COMPLETE:
-        update_linkage_in_memory<RULE_COMPLETE>(d.run, n, a, b, na, nb, dab);
+        update_linkage_in_memory<RULE_COMPLETE>(d.run, n, candidates, a, b, na, nb, dab);
         break;
       case RULE_UNWEIGHTED_AVERAGE:
-        update_linkage_in_memory<RULE_UNWEIGHTED_AVERAGE>(d.run, n, a, b, na, nb, dab);
+        update_linkage_in_memory<RULE_UNWEIGHTED_AVERAGE>(d.run, n, candidates, a, b, na, nb, dab);
         break;
       case RULE_WEIGHTED_AVERAGE:
-        update_linkage_in_memory<RULE_WEIGHTED_AVERAGE>(d.run, n, a, b, na, nb, dab);
+        update_linkage_in_memory<RULE_WEIGHTED_AVERAGE>(d.run, n, candidates, a, b, na, nb, dab);
         break;
       case RULE_UNWEIGHTED_CENTROID:
-        update_linkage_in_memory<RULE_UNWEIGHTED_CENTROID>(d.run, n, a, b, na, nb, dab);
+        update_linkage_in_memory<RULE_UNWEIGHTED_CENTROID>(d.run, n, candidates, a, b, na, nb, dab);
         break;
       case RULE_MEDIAN:
-        update_linkage_in_memory<RULE_MEDIAN>(d.run, n, a, b, na, nb, dab);
+        update_linkage_in_memory<RULE_MEDIAN>(d.run, n, candidates, a, b, na, nb, dab);
         break;
       case RULE_WARD:
-        update_linkage_in_memory<RULE_WARD>(d.run, n, a, b, na, nb, dab);
+        update_linkage_in_memory<RULE_WARD>(d.run, n, candidates, a, b, na, nb, dab);
         break;
       default:
-        update_linkage_in_memory<RULE_SINGLE>(d.run, n, a, b, na, nb, dab);
+        update_linkage_in_memory<RULE_SINGLE>(d.run, n, candidates, a, b, na, nb, dab);
         break;
     }
     return;

@@ -207,6 +207,29 @@ TEST_F(JoiningDriverTest, SevenRulesOnAStoredMatrixMatchHclustInMemoryAndInTheSt
   }
 }
 
+TEST_F(JoiningDriverTest, CaseDistancesOfEveryMeasureAreTheSameInMemoryAndInTheStore) {
+  // 53 cases of 11 variables: the rows of the matrix in memory are summed in
+  // stretches of sixteen and four columns and one by one; the values repeat
+  // often enough for ties and equal values.
+  std::vector<std::vector<double>> cases(53, std::vector<double>(11));
+  uint32_t s = 12345;
+  for (auto& c : cases)
+    for (double& x : c) {
+      s = s * 1103515245u + 12345u;
+      x = static_cast<double>((s >> 16) % 40) * 0.75 - 9.0;
+    }
+  write_cases(cases);
+  for (int16_t measure = MEASURE_SQUARED_EUCLIDEAN; measure <= MEASURE_ONE_MINUS_R; ++measure) {
+    SCOPED_TRACE(measure);
+    int n = 0;
+    uint8_t in_memory = 0;
+    run_both_ways([&] { open_cases(measure, RULE_WARD, OBJECTS_CASES); }, n, in_memory);
+    EXPECT_EQ(in_memory, 1);
+    ASSERT_EQ(n, 53);
+    free_scratch_store();
+  }
+}
+
 TEST_F(JoiningDriverTest, CaseStoreBoundariesFollowTheRealSizesOfTheTables) {
   // 89 cases fit (89 x 89 = 7921 elements), 90 do not (8100 > 8000), nor 100
   // or 101; every size gives the spanning-tree heights, in either place.
