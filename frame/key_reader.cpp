@@ -497,14 +497,27 @@ namespace {
 
 }  // namespace
 
-int check_user_break() {
-  Console& c = console();
-  // Long loops poll here for every element: the terminal's input is brought
-  // into the queue at a pace that costs them nothing, and an empty keyboard,
-  // the usual case, is answered without looking through the queue.
-  c.peek_key_paced();
+namespace {
+
+// An empty keyboard, the usual case, is answered without looking through the
+// queue.
+int answer_break(Console& c) {
   if (c.keys.empty() || !c.keys.contains(is_break_key)) return 0;
   return ask_about_break(c);
+}
+
+}  // namespace
+
+int check_user_break() {
+  Console& c = console();
+  c.peek_key();  // brings waiting terminal input into the queue
+  return answer_break(c);
+}
+
+int check_element_break() {
+  Console& c = console();
+  c.peek_key_paced();
+  return answer_break(c);
 }
 
 void show_two_line_text(int n, std::string_view text) {

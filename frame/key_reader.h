@@ -92,6 +92,10 @@ int read_key_raw(uint16_t& key);
 void confirm_interrupt();
 // 1 when the user asked to break the current action.
 int check_user_break();
+// check_user_break for loops that ask at every element they compute: keys
+// already typed are seen at once, the terminal itself is looked at every few
+// milliseconds of the loop's work (Console::peek_key_paced).
+int check_element_break();
 // A BIOS key word made from the mouse, or 0.
 uint16_t poll_mouse_as_key();
 // Ends a failed command-file run; does nothing unless one is being replayed.

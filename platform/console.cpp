@@ -38,7 +38,11 @@ uint16_t Console::read_key() {
 
 int32_t Console::peek_key() {
   if (!backend_) return keys.peek();
-  if (backend_->monotonic_ms() - last_flush_ms_ >= 40) flush();
+  return look_at_terminal(backend_->monotonic_ms());
+}
+
+int32_t Console::look_at_terminal(int64_t now) {
+  if (now - last_flush_ms_ >= 40) flush();
   if (keys.empty()) backend_->poll_input(*this, 0);
   return keys.peek();
 }
@@ -46,13 +50,13 @@ int32_t Console::peek_key() {
 int32_t Console::peek_key_paced() {
   if (--calls_to_next_look_ > 0 || !backend_) return keys.peek();
   const int64_t now = backend_->monotonic_ms();
-  if (now == last_look_ms_)
+  if (now - last_look_ms_ <= 2)
     calls_between_looks_ = std::min(2 * calls_between_looks_, MOST_CALLS_BETWEEN_LOOKS);
-  else if (now - last_look_ms_ > 2)
+  else if (now - last_look_ms_ > 4)
     calls_between_looks_ = std::max(calls_between_looks_ / 2, 1);
   last_look_ms_ = now;
   calls_to_next_look_ = calls_between_looks_;
-  return peek_key();
+  return look_at_terminal(now);
 }
 
 void Console::wait_input(int ms) {

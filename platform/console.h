@@ -86,9 +86,9 @@ class Console {
   int32_t peek_key();
   // peek_key for loops that poll for every element they compute: keys
   // already queued are seen at every call, the terminal is looked at (and
-  // the screen brought up to date) about once a millisecond of the loop's
-  // work.  The calls between two looks double while looks come within one
-  // millisecond and halve when a look comes more than two late; a key wait
+  // the screen brought up to date) every few milliseconds of the loop's
+  // work.  The calls between two looks double while looks come within two
+  // milliseconds and halve when they come more than four apart; a key wait
   // starts the count afresh.
   int32_t peek_key_paced();
   // Waits up to ms for any input (used by loops that poll keys and mouse).
@@ -105,6 +105,7 @@ class Console {
   int32_t calls_between_looks_ = 1;
   int32_t calls_to_next_look_ = 0;
   int64_t last_look_ms_ = 0;
+  int32_t look_at_terminal(int64_t now);
   void restart_paced_looks() {
     calls_between_looks_ = 1;
     calls_to_next_look_ = 0;

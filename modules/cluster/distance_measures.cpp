@@ -114,7 +114,7 @@ int add_observation_in_memory(const DistanceSums& sums, double count, int16_t me
   }
   for (int32_t i = 1; i <= n; ++i) {
     if (progress_base >= 0) {
-      if (check_user_break()) return fail(STATUS_INTERRUPTED);
+      if (check_element_break()) return fail(STATUS_INTERRUPTED);
       update_progress(progress_base + i);
     }
     const double xi = xd[static_cast<size_t>(i)];
@@ -174,7 +174,7 @@ int add_squares_by_object(const DistanceSums& sums, const uint8_t* data, int32_t
     double mean = WA_OBJECT_MEANS.get(i);
     double m2 = WA_OBJECT_DEVIATIONS.get(i);
     for (int32_t k = 1; k <= v; ++k) {
-      if (check_user_break()) return fail(STATUS_INTERRUPTED);
+      if (check_element_break()) return fail(STATUS_INTERRUPTED);
       update_progress(++step);
       const double count = k;
       const double xi = value(k, i);
@@ -255,7 +255,7 @@ int add_observation(DistanceSums& sums, double count, int16_t measure, int16_t p
     return add_observation_in_memory(sums, count, measure, x, progress_base);
   for (int32_t i = 1; i <= sums.n; ++i) {
     if (progress_base >= 0) {
-      if (check_user_break()) return fail(STATUS_INTERRUPTED);
+      if (check_element_break()) return fail(STATUS_INTERRUPTED);
       update_progress(progress_base + i);
     }
     const double xi = x(i);
@@ -474,7 +474,7 @@ int compute_case_distances() {
   DistanceSums sums{n, false};
   sums.find_run(false);
   for (int32_t i = 1; i <= n; ++i) {
-    if (check_user_break()) return fail(STATUS_INTERRUPTED);
+    if (check_element_break()) return fail(STATUS_INTERRUPTED);
     WA_OBJECT_MEANS.set(i, 0.0);
     WA_OBJECT_DEVIATIONS.set(i, 0.0);
     if (sums.run != nullptr) {

@@ -38,20 +38,20 @@ struct PacedConsole {
 
 TEST(PacedKeyPeek, FastLoopsLookRarelyAndSlowLoopsAtEveryCall) {
   PacedConsole p;
-  // Calls within one millisecond: the looks thin out to one in 256.
+  // Calls within a millisecond: the looks thin out to one in 256.
   for (int i = 0; i < 10000; ++i) p.console.peek_key_paced();
   EXPECT_LT(p.terminal->looks, 10000 / 256 + 10);
   EXPECT_GT(p.terminal->looks, 10000 / 256 - 1);
-  // Calls 3 ms apart: the pace halves at each look until every call looks.
+  // Calls 5 ms apart: the pace halves at each look until every call looks.
   int calls = 0;
   for (int before = p.terminal->looks; p.terminal->looks - before < 20; ++calls) {
-    p.terminal->clock += 3;
+    p.terminal->clock += 5;
     p.console.peek_key_paced();
   }
   EXPECT_LT(calls, 256 + 128 + 64 + 32 + 16 + 8 + 4 + 2 + 1 + 20);
   const int before = p.terminal->looks;
   for (int i = 0; i < 10; ++i) {
-    p.terminal->clock += 3;
+    p.terminal->clock += 5;
     p.console.peek_key_paced();
   }
   EXPECT_EQ(p.terminal->looks - before, 10);
