@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "frame/key_reader.h"
 #include "frame/progress_box.h"
 #include "frame/session.h"
@@ -279,6 +283,20 @@ int add_observation(DistanceSums& sums, double count, int16_t measure, int16_t p
   return 0;
 }
 
+// Elements 1 .. count of a run replaced by their square roots (each the
+// correctly rounded root, as std::sqrt gives it), four at a time where the
+// processor has the instruction.
+void take_square_roots(uint8_t* run, int32_t count) {
+  int32_t j = 1;
+#if defined(__SSE2__)
+  for (; j + 3 <= count; j += 4) {
+    float* at = reinterpret_cast<float*>(run + static_cast<size_t>(j - 1) * 4);
+    _mm_storeu_ps(at, _mm_sqrt_ps(_mm_loadu_ps(at)));
+  }
+#endif
+  for (; j <= count; ++j) set_run_element(run, j, std::sqrt(run_element(run, j)));
+}
+
 // Standard deviations with divisor N, and each sum turned into its distance.
 int finish_distances(DistanceSums& sums, double count, int16_t measure, int16_t r) {
   sums.find_run(true);
@@ -295,11 +313,9 @@ int finish_distances(DistanceSums& sums, double count, int16_t measure, int16_t 
       const size_t n = static_cast<size_t>(sums.n);
       uint8_t* row = sums.run + static_cast<size_t>(i - 1) * n * 4;
       uint8_t* column = sums.run + static_cast<size_t>(i - 1) * 4;
-      for (int32_t j = 1; j <= i; ++j) {
-        const float value = std::sqrt(run_element(row, j));
-        set_run_element(row, j, value);
-        std::memcpy(column + static_cast<size_t>(j - 1) * n * 4, &value, 4);
-      }
+      take_square_roots(row, i);
+      for (int32_t j = 1; j <= i; ++j)
+        std::memcpy(column + static_cast<size_t>(j - 1) * n * 4, row + static_cast<size_t>(j - 1) * 4, 4);
       continue;
     }
     for (int32_t j = 1; j <= i; ++j) {

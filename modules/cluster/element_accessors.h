@@ -99,12 +99,30 @@ struct ShortRun {
     const uint32_t bits = static_cast<uint32_t>(static_cast<int32_t>(v));
     std::memcpy(bytes + static_cast<size_t>(e - 1) * 4, &bits, 4);
   }
-  // Elements from .. from + count - 1 copied to to .. to + count - 1 (the two
-  // stretches may overlap).
-  void move(int32_t to, int32_t from, int32_t count) const {
-    if (count > 0)
-      std::memmove(bytes + static_cast<size_t>(to - 1) * width, bytes + static_cast<size_t>(from - 1) * width,
-                   static_cast<size_t>(count) * width);
+  // Elements from .. from + count - 1 copied to to .. to + count - 1; the two
+  // stretches lie apart.  Short stretches (most lists of a joining hold a
+  // few members) go in two overlapping 8-byte moves.
+  void copy(int32_t to, int32_t from, int32_t count) const {
+    uint8_t* target = bytes + static_cast<size_t>(to - 1) * width;
+    const uint8_t* source = bytes + static_cast<size_t>(from - 1) * width;
+    const size_t size = count > 0 ? static_cast<size_t>(count) * width : 0;
+    if (size >= 8 && size <= 16) {
+      uint64_t head, tail;
+      std::memcpy(&head, source, 8);
+      std::memcpy(&tail, source + size - 8, 8);
+      std::memcpy(target, &head, 8);
+      std::memcpy(target + size - 8, &tail, 8);
+    } else if (size >= 4 && size < 8) {
+      uint32_t head, tail;
+      std::memcpy(&head, source, 4);
+      std::memcpy(&tail, source + size - 4, 4);
+      std::memcpy(target, &head, 4);
+      std::memcpy(target + size - 4, &tail, 4);
+    } else if (size == 2) {
+      std::memcpy(target, source, 2);
+    } else if (size > 0) {
+      std::memcpy(target, source, size);
+    }
   }
   // Elements 1 .. count set to 0 (all bytes zero in either width).
   void clear(int32_t count) const {

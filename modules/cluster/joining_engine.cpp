@@ -1,12 +1,12 @@
 #include "modules/cluster/joining_engine.h"
 
 #include <algorithm>
-#include <span>
 #include <array>
 #include <cassert>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "frame/key_reader.h"
@@ -103,6 +103,7 @@ RowMinimaRecord RowMinima;
 // the first column of its own smallest value, the lanes' results then taken
 // in column order.  Comparisons only, so every value is compared exactly.
 int32_t first_least_column(const uint8_t* row, int32_t first, int32_t last, float least) {
+  // `row` holds element 1 at its start, in the layout of run_element.
   const float* shut = RowMinima.shut.data();
   int32_t column = 0;
   int32_t j = first;
@@ -374,7 +375,8 @@ void init_row_minima() {
     RowMinima.active[static_cast<size_t>(i)] = WA_CLUSTER_SIZES.get(i) > 0;
     RowMinima.shut[static_cast<size_t>(i)] =
         RowMinima.active[static_cast<size_t>(i)] != 0 ? 0.0f : std::numeric_limits<float>::infinity();
-    if (RowMinima.active[static_cast<size_t>(i)] != 0) RowMinima.order[static_cast<size_t>(RowMinima.count++)] = i;
+    if (RowMinima.active[static_cast<size_t>(i)] != 0)
+      RowMinima.order[static_cast<size_t>(RowMinima.count++)] = i;
   }
   for (const int32_t i : RowMinima.actives()) find_row_minimum(d, i);
 }
@@ -382,26 +384,21 @@ void init_row_minima() {
 bool find_closest_pair_by_rows() {
   const int32_t n = objects();
   // The first row with the smallest row minimum holds the first closest pair
-  // in (i, j) order, at the first column of that row's minimum.  Positions
-  // count the active objects from 1.
-  float least = JoiningStep.start_value;
-  int32_t a = 0, pos_a = 0;
-  int32_t position = 0;
-  for (const int32_t i : RowMinima.actives()) {
-    ++position;
-    if (i >= n) break;
-    if (least > RowMinima.distance[static_cast<size_t>(i)]) {
-      least = RowMinima.distance[static_cast<size_t>(i)];
-      a = i;
-      pos_a = position;
-    }
-  }
+  // in (i, j) order, at the first column of that row's minimum (the rows of
+  // objects that left are shut out like their columns; row n has no later
+  // column).  Positions count the active objects from 1.
+  const int32_t a = first_least_column(reinterpret_cast<const uint8_t*>(RowMinima.distance.data() + 1), 1,
+                                       n - 1, JoiningStep.start_value);
   if (a == 0) return false;
+  const float least = RowMinima.distance[static_cast<size_t>(a)];
   const int32_t b = RowMinima.column[static_cast<size_t>(a)];
+  assert(RowMinima.active[static_cast<size_t>(a)] != 0);
   assert(b > a && RowMinima.active[static_cast<size_t>(b)] != 0);
   const auto all = RowMinima.actives();
-  const int32_t pos_b = static_cast<int32_t>(std::lower_bound(all.begin(), all.end(), b) - all.begin()) + 1;
-  take_pair(least, a, b, pos_a, pos_b);
+  const auto position = [&all](int32_t i) {
+    return static_cast<int32_t>(std::lower_bound(all.begin(), all.end(), i) - all.begin()) + 1;
+  };
+  take_pair(least, a, b, position(a), position(b));
   return true;
 }
 
@@ -493,10 +490,10 @@ void merge_member_lists() {
       short_elements_for_writing(WA_STEP_MEMBERS, JoiningStep.steps * n + 1, n, step_member_array());
   if (lists && steps) {
     const auto at = [n](int32_t p, int32_t e) { return (p - 1) * n + e; };
-    lists.move(at(pa, na + 2), at(pb, 2), nb);
+    lists.copy(at(pa, na + 2), at(pb, 2), nb);
     lists.set(at(pa, 1), static_cast<int16_t>(na + nb));
     for (int32_t p = pb; p <= JoiningStep.clusters_left; ++p)
-      lists.move(at(p, 1), at(p + 1, 1), lists.get(at(p + 1, 1)) + 1);
+      lists.copy(at(p, 1), at(p + 1, 1), lists.get(at(p + 1, 1)) + 1);
     JoiningStep.steps = static_cast<int16_t>(JoiningStep.steps + 1);
     for (int32_t e = 1; e <= na + nb; ++e) steps.set(e, lists.get(at(pa, e + 1)));
     return;
@@ -531,8 +528,9 @@ void update_linkage_distances() {
     }();
     assert(n <= MAX_JOINED_OBJECTS);
     const std::span<const int32_t> candidates =
-        JoiningStep.search != SEARCH_FULL_SCAN ? RowMinima.actives()
-                                               : std::span<const int32_t>(every_object.data(), static_cast<size_t>(n));
+        JoiningStep.search != SEARCH_FULL_SCAN
+            ? RowMinima.actives()
+            : std::span<const int32_t>(every_object.data(), static_cast<size_t>(n));
     // One loop for each rule, so that its coefficients are worked out once.
     switch (JoiningStep.rule) {
       case RULE_COMPLETE:
