@@ -1,5 +1,9 @@
 #include "modules/cluster/joining_engine.h"
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -99,43 +103,51 @@ RowMinimaRecord RowMinima;
 
 // The first column j of first .. last of a row in memory with the smallest
 // value + shut(j) below `least` (0 when none lies below it), as the search
-// column by column finds it: four columns side by side, each lane keeping
-// the first column of its own smallest value, the lanes' results then taken
-// in column order.  Comparisons only, so every value is compared exactly.
+// column by column finds it.  `row` holds element 1 at its start, in the
+// layout of run_element.  With the processor's four-lane minimum the least
+// value is found first, sixteen columns at a time, then the first column
+// holding it; comparisons only, so every value is compared exactly.
 int32_t first_least_column(const uint8_t* row, int32_t first, int32_t last, float least) {
-  // `row` holds element 1 at its start, in the layout of run_element.
   const float* shut = RowMinima.shut.data();
-  int32_t column = 0;
-  int32_t j = first;
-  if (last - first + 1 >= 8) {
-    FourFloats lane_least = {least, least, least, least};
-    FourInts lane_column = {0, 0, 0, 0};
-    FourInts at = {j, j + 1, j + 2, j + 3};
-    const FourInts four = {4, 4, 4, 4};
-    for (; j + 3 <= last; j += 4) {
-      FourFloats v, off;
-      std::memcpy(&v, row + static_cast<size_t>(j - 1) * 4, sizeof v);
-      std::memcpy(&off, shut + j, sizeof off);
-      v = v + off;
-      const FourInts lower = v < lane_least;
-      FourInts bits_v, bits_least;
-      std::memcpy(&bits_v, &v, sizeof v);
-      std::memcpy(&bits_least, &lane_least, sizeof v);
-      bits_least = (bits_v & lower) | (bits_least & ~lower);
-      std::memcpy(&lane_least, &bits_least, sizeof v);
-      lane_column = (at & lower) | (lane_column & ~lower);
-      at += four;
+  const auto value = [row, shut](int32_t j) { return run_element(row, j) + shut[j]; };
+#if defined(__SSE2__)
+  if (last - first + 1 >= 16) {
+    const auto four = [row, shut](int32_t j) {
+      return _mm_add_ps(_mm_loadu_ps(reinterpret_cast<const float*>(row + static_cast<size_t>(j - 1) * 4)),
+                        _mm_loadu_ps(shut + j));
+    };
+    // _mm_min_ps(v, m) keeps m when v is no number, as `least > v` does.
+    __m128 m0 = _mm_set1_ps(least), m1 = m0, m2 = m0, m3 = m0;
+    int32_t j = first;
+    for (; j + 15 <= last; j += 16) {
+      m0 = _mm_min_ps(four(j), m0);
+      m1 = _mm_min_ps(four(j + 4), m1);
+      m2 = _mm_min_ps(four(j + 8), m2);
+      m3 = _mm_min_ps(four(j + 12), m3);
     }
-    for (int lane = 0; lane < 4; ++lane) {
-      if (lane_column[lane] == 0) continue;
-      if (least > lane_least[lane] || (least == lane_least[lane] && lane_column[lane] < column)) {
-        least = lane_least[lane];
-        column = lane_column[lane];
-      }
+    std::array<float, 4> lanes{};
+    _mm_storeu_ps(lanes.data(), _mm_min_ps(_mm_min_ps(m0, m1), _mm_min_ps(m2, m3)));
+    float smallest = least;
+    for (const float lane : lanes)
+      if (smallest > lane) smallest = lane;
+    for (; j <= last; ++j)
+      if (smallest > value(j)) smallest = value(j);
+    if (!(smallest < least)) return 0;
+    const __m128 wanted = _mm_set1_ps(smallest);
+    int32_t c = first;
+    for (; c + 3 <= last; c += 4) {
+      const int hits = _mm_movemask_ps(_mm_cmpeq_ps(four(c), wanted));
+      if (hits != 0) return c + __builtin_ctz(static_cast<unsigned>(hits));
     }
+    for (; c <= last; ++c)
+      if (value(c) == smallest) return c;
+    assert(false);
+    return 0;
   }
-  for (; j <= last; ++j) {
-    const float v = run_element(row, j) + shut[j];
+#endif
+  int32_t column = 0;
+  for (int32_t j = first; j <= last; ++j) {
+    const float v = value(j);
     if (least > v) {
       least = v;
       column = j;
