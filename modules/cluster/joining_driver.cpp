@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "frame/prompts.h"
@@ -160,6 +161,31 @@ int prepare_matrix_distances() {
   return 0;
 }
 
+// Every distance of 0 or below in a run of count (one that is no number stays)
+// raised to JOINING_ZERO_DISTANCE, four at a time.
+void raise_zero_distances(uint8_t* run, int32_t count) {
+  typedef float FourFloats __attribute__((vector_size(16)));
+  typedef int32_t FourInts __attribute__((vector_size(16)));
+  const FourFloats zero = {0.0f, 0.0f, 0.0f, 0.0f};
+  const FourFloats least = {JOINING_ZERO_DISTANCE, JOINING_ZERO_DISTANCE, JOINING_ZERO_DISTANCE,
+                            JOINING_ZERO_DISTANCE};
+  FourInts least_bits;
+  std::memcpy(&least_bits, &least, sizeof least);
+  int32_t e = 1;
+  for (; e + 3 <= count; e += 4) {
+    uint8_t* at = run + static_cast<size_t>(e - 1) * 4;
+    FourFloats v;
+    std::memcpy(&v, at, sizeof v);
+    const FourInts low = v <= zero;
+    FourInts bits;
+    std::memcpy(&bits, &v, sizeof v);
+    bits = (least_bits & low) | (bits & ~low);
+    std::memcpy(at, &bits, sizeof bits);
+  }
+  for (; e <= count; ++e)
+    if (run_element(run, e) <= 0.0f) set_run_element(run, e, JOINING_ZERO_DISTANCE);
+}
+
 }  // namespace
 
 std::string_view joining_status_text(int16_t status) {
@@ -235,13 +261,9 @@ void run_joining(int16_t pass1, int16_t pass2) {
   // The engine keeps heights negated in its tree sequence, where 0 ends it:
   // no distance may be 0 or below.
   uint8_t* matrix = n > 0 ? real_elements_for_updating(WA_DISTANCES, 1, n * n, distance_array()) : nullptr;
-  for (int32_t i = 1; i <= n; ++i) {
+  if (matrix != nullptr) raise_zero_distances(matrix, n * n);
+  for (int32_t i = 1; i <= n && matrix == nullptr; ++i) {
     for (int32_t j = 1; j <= n; ++j) {
-      if (matrix != nullptr) {
-        if (run_element(matrix, (i - 1) * n + j) <= 0.0f)
-          set_run_element(matrix, (i - 1) * n + j, JOINING_ZERO_DISTANCE);
-        continue;
-      }
       const float d = get_real_element(WA_DISTANCES, i, j, n, distance_array());
       if (d <= 0.0f) put_real_element(JOINING_ZERO_DISTANCE, WA_DISTANCES, i, j, n, distance_array());
     }

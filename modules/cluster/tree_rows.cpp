@@ -35,9 +35,14 @@ void build_tree_rows(int32_t n) {
   for (int32_t s = 1; s <= 2 * n - 1; ++s) least = std::min(least, WA_TREE_SEQUENCE.get(s));
   const float largest = -least;
 
-  std::array<int16_t, TREE_SEQUENCE_SLOTS> columns{};
+  // The columns of the lines going on, and the next row's (filled as each row
+  // is built; the two change places then).
+  std::array<int16_t, TREE_SEQUENCE_SLOTS> columns_a{}, columns_b{};
+  std::array<int16_t, TREE_SEQUENCE_SLOTS>* columns_p = &columns_a;
+  std::array<int16_t, TREE_SEQUENCE_SLOTS>* next_p = &columns_b;
   int32_t listed = 0;
   for (int32_t r = 1; r <= n; ++r) {
+    const std::array<int16_t, TREE_SEQUENCE_SLOTS>& columns = *columns_p;
     std::array<uint8_t, TREE_BAR_WIDTH> bar{};
     bar.fill(' ');
     const int32_t object = static_cast<int32_t>(WA_TREE_SEQUENCE.get(2 * r - 1));
@@ -56,16 +61,16 @@ void build_tree_rows(int32_t n) {
 
     // The new bar starts a line; the lines of bars that reach at least as far
     // go on.
-    std::array<int16_t, TREE_SEQUENCE_SLOTS> next{};
+    std::array<int16_t, TREE_SEQUENCE_SLOTS>& next = *next_p;
     int32_t kept = 0;
     next[static_cast<size_t>(kept++)] = static_cast<int16_t>(length);
     for (int32_t e = 0; e < listed && kept < TREE_SEQUENCE_SLOTS; ++e)
       if (columns[static_cast<size_t>(e)] >= length)
         next[static_cast<size_t>(kept++)] = columns[static_cast<size_t>(e)];
-    columns = next;
+    std::swap(columns_p, next_p);
     listed = kept;
   }
-  for (int32_t e = 1; e <= listed; ++e) WA_TREE_COLUMNS.set(e, columns[static_cast<size_t>(e - 1)]);
+  for (int32_t e = 1; e <= listed; ++e) WA_TREE_COLUMNS.set(e, (*columns_p)[static_cast<size_t>(e - 1)]);
   clear_print_line();
 }
 
