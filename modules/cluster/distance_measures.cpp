@@ -164,6 +164,82 @@ int add_observation_in_memory(const DistanceSums& sums, double count, int16_t me
   return 0;
 }
 
+// Row i of the sums (columns 1 .. i) for the objects' values in memory, v
+// observations each: every sum takes its terms in the order of the
+// observations.  Lanes is a vector of single-precision lanes, each doing
+// exactly the scalar operations: four such vectors of columns side by side,
+// then one, then column by column.
+template <class Lanes>
+inline __attribute__((always_inline)) void add_squares_to_row(uint8_t* r, const uint8_t* data, int32_t n,
+                                                              int32_t v, int32_t i) {
+  constexpr int32_t W = static_cast<int32_t>(sizeof(Lanes) / 4);
+  const auto value = [data, n](int32_t k, int32_t j) { return run_element(data, (k - 1) * n + j); };
+  const auto column = [data, n](int32_t k, int32_t j) {
+    return data + (static_cast<size_t>(k - 1) * static_cast<size_t>(n) + static_cast<size_t>(j - 1)) * 4;
+  };
+  int32_t j = 1;
+  for (; j + 4 * W - 1 <= i; j += 4 * W) {
+    uint8_t* at = r + static_cast<size_t>(j - 1) * 4;
+    Lanes s0, s1, s2, s3;
+    std::memcpy(&s0, at, sizeof s0);
+    std::memcpy(&s1, at + sizeof s0, sizeof s0);
+    std::memcpy(&s2, at + 2 * sizeof s0, sizeof s0);
+    std::memcpy(&s3, at + 3 * sizeof s0, sizeof s0);
+    for (int32_t k = 1; k <= v; ++k) {
+      const float x = value(k, i);
+      const uint8_t* y = column(k, j);
+      Lanes y0, y1, y2, y3;
+      std::memcpy(&y0, y, sizeof y0);
+      std::memcpy(&y1, y + sizeof y0, sizeof y0);
+      std::memcpy(&y2, y + 2 * sizeof y0, sizeof y0);
+      std::memcpy(&y3, y + 3 * sizeof y0, sizeof y0);
+      const Lanes d0 = x - y0, d1 = x - y1, d2 = x - y2, d3 = x - y3;
+      s0 = s0 + d0 * d0;
+      s1 = s1 + d1 * d1;
+      s2 = s2 + d2 * d2;
+      s3 = s3 + d3 * d3;
+    }
+    std::memcpy(at, &s0, sizeof s0);
+    std::memcpy(at + sizeof s0, &s1, sizeof s0);
+    std::memcpy(at + 2 * sizeof s0, &s2, sizeof s0);
+    std::memcpy(at + 3 * sizeof s0, &s3, sizeof s0);
+  }
+  for (; j + W - 1 <= i; j += W) {
+    uint8_t* at = r + static_cast<size_t>(j - 1) * 4;
+    Lanes sum;
+    std::memcpy(&sum, at, sizeof sum);
+    for (int32_t k = 1; k <= v; ++k) {
+      Lanes y;
+      std::memcpy(&y, column(k, j), sizeof y);
+      const Lanes diff = value(k, i) - y;
+      sum = sum + diff * diff;
+    }
+    std::memcpy(at, &sum, sizeof sum);
+  }
+  for (; j <= i; ++j) {
+    float sum = run_element(r, j);
+    for (int32_t k = 1; k <= v; ++k) {
+      const float diff = value(k, i) - value(k, j);
+      sum = sum + diff * diff;
+    }
+    set_run_element(r, j, sum);
+  }
+}
+
+void add_squares_to_row_four(uint8_t* r, const uint8_t* data, int32_t n, int32_t v, int32_t i) {
+  add_squares_to_row<FourFloats>(r, data, n, v, i);
+}
+
+#if defined(__x86_64__)
+// Eight lanes where the processor has them (the same operations, twice as
+// many at a time).
+typedef float EightFloats __attribute__((vector_size(32)));
+__attribute__((target("avx2"))) void add_squares_to_row_eight(uint8_t* r, const uint8_t* data, int32_t n,
+                                                              int32_t v, int32_t i) {
+  add_squares_to_row<EightFloats>(r, data, n, v, i);
+}
+#endif
+
 // Every observation of the objects in memory for the measures of squared
 // differences, object by object: the running means and second moments of
 // object i, then row i of the sums, each sum taking its terms in the order of
@@ -172,7 +248,10 @@ int add_observation_in_memory(const DistanceSums& sums, double count, int16_t me
 // and observation, as there.
 int add_squares_by_object(const DistanceSums& sums, const uint8_t* data, int32_t v) {
   const int32_t n = sums.n;
-  const auto value = [data, n](int32_t k, int32_t i) { return run_element(data, (k - 1) * n + i); };
+  auto add_row = add_squares_to_row_four;
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) add_row = add_squares_to_row_eight;
+#endif
   int32_t step = 0;
   for (int32_t i = 1; i <= n; ++i) {
     double mean = WA_OBJECT_MEANS.get(i);
@@ -181,68 +260,14 @@ int add_squares_by_object(const DistanceSums& sums, const uint8_t* data, int32_t
       if (check_element_break()) return fail(STATUS_INTERRUPTED);
       update_progress(++step);
       const double count = k;
-      const double xi = value(k, i);
+      const double xi = run_element(data, (k - 1) * n + i);
       const float d = static_cast<float>(xi - mean);
       mean = mean + d / count;
       m2 = m2 + (xi - mean) * d;
     }
     WA_OBJECT_MEANS.set(i, mean);
     WA_OBJECT_DEVIATIONS.set(i, m2);
-    uint8_t* r = sums.run + static_cast<size_t>(i - 1) * static_cast<size_t>(n) * 4;
-    const auto column = [data, n](int32_t k, int32_t j) {
-      return data + (static_cast<size_t>(k - 1) * static_cast<size_t>(n) + static_cast<size_t>(j - 1)) * 4;
-    };
-    int32_t j = 1;
-    // Sixteen columns side by side: four independent sums of four lanes, each
-    // lane adding its terms in the order of the observations.
-    for (; j + 15 <= i; j += 16) {
-      uint8_t* at = r + static_cast<size_t>(j - 1) * 4;
-      FourFloats s0, s1, s2, s3;
-      std::memcpy(&s0, at, 16);
-      std::memcpy(&s1, at + 16, 16);
-      std::memcpy(&s2, at + 32, 16);
-      std::memcpy(&s3, at + 48, 16);
-      for (int32_t k = 1; k <= v; ++k) {
-        const float x = value(k, i);
-        const FourFloats xs = {x, x, x, x};
-        const uint8_t* y = column(k, j);
-        FourFloats y0, y1, y2, y3;
-        std::memcpy(&y0, y, 16);
-        std::memcpy(&y1, y + 16, 16);
-        std::memcpy(&y2, y + 32, 16);
-        std::memcpy(&y3, y + 48, 16);
-        const FourFloats d0 = xs - y0, d1 = xs - y1, d2 = xs - y2, d3 = xs - y3;
-        s0 = s0 + d0 * d0;
-        s1 = s1 + d1 * d1;
-        s2 = s2 + d2 * d2;
-        s3 = s3 + d3 * d3;
-      }
-      std::memcpy(at, &s0, 16);
-      std::memcpy(at + 16, &s1, 16);
-      std::memcpy(at + 32, &s2, 16);
-      std::memcpy(at + 48, &s3, 16);
-    }
-    for (; j + 3 <= i; j += 4) {
-      FourFloats s4;
-      std::memcpy(&s4, r + static_cast<size_t>(j - 1) * 4, sizeof s4);
-      for (int32_t k = 1; k <= v; ++k) {
-        const float x = value(k, i);
-        const FourFloats xs = {x, x, x, x};
-        FourFloats y4;
-        std::memcpy(&y4, column(k, j), sizeof y4);
-        const FourFloats diff = xs - y4;
-        s4 = s4 + diff * diff;
-      }
-      std::memcpy(r + static_cast<size_t>(j - 1) * 4, &s4, sizeof s4);
-    }
-    for (; j <= i; ++j) {
-      float sum = run_element(r, j);
-      for (int32_t k = 1; k <= v; ++k) {
-        const float diff = value(k, i) - value(k, j);
-        sum = sum + diff * diff;
-      }
-      set_run_element(r, j, sum);
-    }
+    add_row(sums.run + static_cast<size_t>(i - 1) * static_cast<size_t>(n) * 4, data, n, v, i);
   }
   return 0;
 }
