@@ -303,9 +303,87 @@ inline float linkage_distance(int16_t rule, int32_t na, int32_t nb, int32_t nk, 
   return alpha_a * dka + alpha_b * dkb + beta * dab + gamma * std::fabs(dka - dkb);
 }
 
+// linkage_distance for four objects k at once, lane by lane the same
+// operations: the coefficients that depend on n(k) (Ward's) are worked in
+// each lane, the others are the scalar ones in every lane.
+template <int16_t Rule>
+FourFloats linkage_lanes(int32_t na, int32_t nb, FourInts nk, FourFloats dka, FourFloats dkb, float dab) {
+  const int32_t nab = na + nb;
+  const auto all = [](float x) { return FourFloats{x, x, x, x}; };
+  const auto floats = [](FourInts x) { return __builtin_convertvector(x, FourFloats); };
+  FourFloats alpha_a = all(0.5f);
+  FourFloats alpha_b = all(0.5f);
+  FourFloats beta = all(0.0f);
+  FourFloats gamma = all(0.0f);
+  switch (Rule) {
+    case RULE_COMPLETE:
+      gamma = all(0.5f);
+      break;
+    case RULE_UNWEIGHTED_AVERAGE:
+      alpha_a = all(static_cast<float>(na) / static_cast<float>(nab));
+      alpha_b = all(static_cast<float>(nb) / static_cast<float>(nab));
+      break;
+    case RULE_WEIGHTED_AVERAGE:
+      break;
+    case RULE_UNWEIGHTED_CENTROID:
+      alpha_a = all(static_cast<float>(na) / static_cast<float>(nab));
+      alpha_b = all(static_cast<float>(nb) / static_cast<float>(nab));
+      beta = all(-static_cast<float>(na * nb) / static_cast<float>(nab * nab));
+      break;
+    case RULE_MEDIAN:
+      beta = all(-0.25f);
+      break;
+    case RULE_WARD:
+      alpha_a = floats(na + nk) / floats(nk + nab);
+      alpha_b = floats(nb + nk) / floats(nk + nab);
+      beta = -floats(nk) / floats(nk + nab);
+      break;
+    default:  // single linkage
+      gamma = all(-0.5f);
+      break;
+  }
+  const FourFloats diff = dka - dkb;
+  FourInts bits;
+  std::memcpy(&bits, &diff, sizeof bits);
+  bits &= FourInts{0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};  // |dka - dkb|
+  FourFloats size;
+  std::memcpy(&size, &bits, sizeof size);
+  return alpha_a * dka + alpha_b * dkb + beta * dab + gamma * size;
+}
+
+// The objects k after B (k from `from` to n): d(k, A) and d(k, B) lie in rows
+// A and B, four columns side by side.  An object that left keeps its value.
+template <int16_t Rule>
+void update_after_b(uint8_t* row_a, const uint8_t* row_b, const uint8_t* sizes, int32_t from, int32_t n,
+                    int32_t na, int32_t nb, float dab) {
+  int32_t k = from;
+  for (; k + 3 <= n; k += 4) {
+    FourFloats dka, dkb;
+    std::memcpy(&dka, row_a + static_cast<size_t>(k - 1) * 4, sizeof dka);
+    std::memcpy(&dkb, row_b + static_cast<size_t>(k - 1) * 4, sizeof dkb);
+    std::array<int16_t, 4> n16{};
+    std::memcpy(n16.data(), sizes + static_cast<size_t>(k - 1) * 2, sizeof n16);
+    const FourInts nk = {n16[0], n16[1], n16[2], n16[3]};
+    const FourInts live = nk > FourInts{0, 0, 0, 0};
+    const FourFloats v = linkage_lanes<Rule>(na, nb, nk, dka, dkb, dab);
+    FourInts new_bits, old_bits;
+    std::memcpy(&new_bits, &v, sizeof v);
+    std::memcpy(&old_bits, &dka, sizeof dka);
+    const FourInts kept = (new_bits & live) | (old_bits & ~live);
+    std::memcpy(row_a + static_cast<size_t>(k - 1) * 4, &kept, sizeof kept);
+  }
+  for (; k <= n; ++k) {
+    int16_t nk;
+    std::memcpy(&nk, sizes + static_cast<size_t>(k - 1) * 2, 2);
+    if (nk <= 0) continue;
+    const float v = linkage_distance(Rule, na, nb, nk, run_element(row_a, k), run_element(row_b, k), dab);
+    set_run_element(row_a, k, v);
+  }
+}
+
 // The updates on the matrix of n objects in memory: column A above row A,
-// then row A itself.
-// Only the objects listed in `candidates` (ascending) can be active.
+// then row A itself.  Only the objects listed in `candidates` (ascending)
+// before B can be active; after B every object is looked at.
 template <int16_t Rule>
 void update_linkage_in_memory(uint8_t* run, int32_t n, std::span<const int32_t> candidates, int32_t a,
                               int32_t b, int32_t na, int32_t nb, float dab) {
@@ -315,20 +393,23 @@ void update_linkage_in_memory(uint8_t* run, int32_t n, std::span<const int32_t> 
   // The cluster sizes of objects 1..n, read in place (n never exceeds the table).
   assert(n <= WA_CLUSTER_SIZES.count && work_array_bytes() != nullptr);
   const uint8_t* sizes = work_array_bytes() + WA_CLUSTER_SIZES.offset;
+  assert(a < b);
   for (const int32_t k : candidates) {
-    if (k == a || k == b) continue;
+    if (k >= b) break;
+    if (k == a) continue;
     int16_t nk16;
     std::memcpy(&nk16, sizes + static_cast<size_t>(k - 1) * 2, 2);
     const int32_t nk = nk16;
     if (nk <= 0) continue;
     uint8_t* ka = k < a ? at(k, a) : at(a, k);
-    const uint8_t* kb = k < b ? at(k, b) : at(b, k);
+    const uint8_t* kb = at(k, b);
     float dka, dkb;
     std::memcpy(&dka, ka, 4);
     std::memcpy(&dkb, kb, 4);
     const float v = linkage_distance(Rule, na, nb, nk, dka, dkb, dab);
     std::memcpy(ka, &v, 4);
   }
+  update_after_b<Rule>(at(a, 1), at(b, 1), sizes, b + 1, n, na, nb, dab);
 }
 
 }  // namespace

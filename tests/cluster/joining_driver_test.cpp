@@ -207,10 +207,10 @@ TEST_F(JoiningDriverTest, SevenRulesOnAStoredMatrixMatchHclustInMemoryAndInTheSt
   }
 }
 
-TEST_F(JoiningDriverTest, CaseDistancesOfEveryMeasureAreTheSameInMemoryAndInTheStore) {
-  // 53 cases of 11 variables: the rows of the matrix in memory are summed in
-  // stretches of sixteen and four columns and one by one; the values repeat
-  // often enough for ties and equal values.
+TEST_F(JoiningDriverTest, EveryMeasureAndRuleJoinsTheSameInMemoryAndInTheStore) {
+  // 53 cases of 11 variables: the rows of the matrix in memory are summed and
+  // updated in stretches of several columns and one by one; the values repeat
+  // often enough for ties and equal values.  Measure m is joined by rule m.
   std::vector<std::vector<double>> cases(53, std::vector<double>(11));
   uint32_t s = 12345;
   for (auto& c : cases)
@@ -223,7 +223,7 @@ TEST_F(JoiningDriverTest, CaseDistancesOfEveryMeasureAreTheSameInMemoryAndInTheS
     SCOPED_TRACE(measure);
     int n = 0;
     uint8_t in_memory = 0;
-    run_both_ways([&] { open_cases(measure, RULE_WARD, OBJECTS_CASES); }, n, in_memory);
+    run_both_ways([&] { open_cases(measure, measure, OBJECTS_CASES); }, n, in_memory);
     EXPECT_EQ(in_memory, 1);
     ASSERT_EQ(n, 53);
     free_scratch_store();
