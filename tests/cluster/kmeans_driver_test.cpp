@@ -13,6 +13,7 @@
 #include "modules/cluster/cluster_data.h"
 #include "modules/cluster/cluster_spec.h"
 #include "modules/cluster/element_accessors.h"
+#include "modules/cluster/kmeans_results.h"
 #include "modules/cluster/transfer_algorithm.h"
 #include "modules/cluster/work_array.h"
 #include "platform/extended_memory.h"
@@ -26,11 +27,14 @@ namespace {
 constexpr uint16_t KEY_ENTER = 0x1C0D;
 constexpr uint16_t KEY_ESC = 0x011B;
 
-// Everything a k-means run leaves for the results.
+// Everything a k-means run leaves for the results, and what the results work
+// out first (each object's distance from its centre, the cluster counts, means
+// and deviations).
 struct KMeansOutcome {
   std::vector<int32_t> numbers;
   std::vector<int16_t> ic1, nc;
   std::vector<float> keys, wss, data, centres;
+  std::vector<float> distances, counts, means, deviations;
   int16_t iterations = 0;
   bool operator==(const KMeansOutcome&) const = default;
 };
@@ -69,6 +73,15 @@ class KMeansDriverTest : public test::ClusterTest {
     for (int l = 1; l <= s.clusters; ++l)
       for (int j = 1; j <= s.dimensions; ++j)
         o.centres.push_back(get_real_element(WA_DATA2, l, j, s.dimensions, 2));
+    for (int i = 0; i < s.objects; ++i) o.distances.push_back(KMeansWork.distances[i]);
+    for (int l = 1; l <= s.clusters; ++l) {
+      o.counts.push_back(KMeansWork.counts[l - 1]);
+      for (int j = 1; j <= s.dimensions; ++j) {
+        o.means.push_back(get_real_element(WA_CLUSTER_MEANS, l, j, s.dimensions, KMEANS_MEAN_ARRAY));
+        o.deviations.push_back(
+            get_real_element(WA_CLUSTER_DEVIATIONS, l, j, s.dimensions, KMEANS_DEVIATION_ARRAY));
+      }
+    }
     return o;
   }
   // The analysis in memory, then through a store of 12 paragraphs with every
