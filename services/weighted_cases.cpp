@@ -1,6 +1,5 @@
 #include "services/weighted_cases.h"
 
-#include <array>
 #include <bit>
 #include <cmath>
 #include <string>
@@ -24,16 +23,15 @@ constexpr double FIRST_UNCOUNTABLE = 9223372036854775808.0;
 
 bool is_missing_case_value(std::span<const uint8_t> vector, int v, uint64_t code_bits, double limit,
                            double& value) {
-  std::array<uint8_t, 8> bytes{};
+  // A variable outside the vector reads as 0.
+  const std::span<const uint8_t> bytes = variable_value_bytes(vector, v);
   if (case_value_size() == 8) {
-    fetch_variable_value(bytes, vector, v);
-    const double x = get_f64(bytes.data(), 0);
+    const double x = bytes.empty() ? 0.0 : get_f64(bytes.data(), 0);
     const bool missing = std::isnan(x) || x == std::bit_cast<double>(code_bits) || std::fabs(x) > limit;
     value = std::isnan(x) ? 0.0 : x;
     return missing;
   }
-  fetch_variable_value(std::span(bytes).first(4), vector, v);
-  const float x = get_f32(bytes.data(), 0);
+  const float x = bytes.empty() ? 0.0f : get_f32(bytes.data(), 0);
   value = std::isnan(x) ? 0.0 : static_cast<double>(x);
   return std::isnan(x) || x == std::bit_cast<float>(static_cast<uint32_t>(code_bits)) ||
          std::fabs(x) > static_cast<float>(limit);

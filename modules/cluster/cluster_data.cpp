@@ -66,6 +66,18 @@ void add_to_running_sums(int32_t c, float x) {
   WA_SUM_SQUARES.set(c, WA_SUM_SQUARES.get(c) + (x - new_mean) * d);
 }
 
+// Row r of the data matrix: in place when it lies in memory, else element by
+// element.
+void put_data_row(int32_t r, std::span<const float> row) {
+  const auto p = static_cast<int32_t>(row.size());
+  if (uint8_t* run = real_row_for_writing(WA_DATA1, r, p, DATA_ARRAY); run != nullptr) {
+    std::memcpy(run, row.data(), row.size_bytes());
+    return;
+  }
+  for (int32_t i = 1; i <= p; ++i)
+    put_real_element(row[static_cast<size_t>(i - 1)], WA_DATA1, r, i, p, DATA_ARRAY);
+}
+
 // Two-way joining keeps its data matrix in WorkArray itself.
 void put_work_data(int32_t index, float x) {
   uint8_t* base = work_array_bytes();
@@ -141,14 +153,13 @@ int read_cluster_data() {
         }
       }
       if (!deleted) {
-        for (int32_t i = 1; i <= p; ++i) {
-          const float x = values[static_cast<size_t>(i - 1)];
-          if (method == METHOD_TWO_WAY)
-            put_work_data(objects * p + i, x);
-          else
-            put_real_element(x, WA_DATA1, objects + 1, i, p, DATA_ARRAY);
-          if (sums) add_to_running_sums(i, x);
-        }
+        const std::span<const float> row(values.data(), static_cast<size_t>(std::max(p, 0)));
+        if (method == METHOD_TWO_WAY)
+          for (int32_t i = 1; i <= p; ++i) put_work_data(objects * p + i, row[static_cast<size_t>(i - 1)]);
+        else
+          put_data_row(objects + 1, row);
+        if (sums)
+          for (int32_t i = 1; i <= p; ++i) add_to_running_sums(i, row[static_cast<size_t>(i - 1)]);
         ClusterSpec.object_count = objects + 1;
         if (method == METHOD_JOINING && ClusterSpec.object_count > MAX_JOINED_OBJECTS)
           return fail(STATUS_TOO_MANY_CASES);
