@@ -1,6 +1,5 @@
 #include "services/weighted_cases.h"
 
-#include <bit>
 #include <cmath>
 #include <string>
 
@@ -20,22 +19,6 @@ namespace {
 constexpr double FIRST_UNCOUNTABLE = 9223372036854775808.0;
 
 }  // namespace
-
-bool is_missing_case_value(std::span<const uint8_t> vector, int v, uint64_t code_bits, double limit,
-                           double& value) {
-  // A variable outside the vector reads as 0.
-  const std::span<const uint8_t> bytes = variable_value_bytes(vector, v);
-  if (case_value_size() == 8) {
-    const double x = bytes.empty() ? 0.0 : get_f64(bytes.data(), 0);
-    const bool missing = std::isnan(x) || x == std::bit_cast<double>(code_bits) || std::fabs(x) > limit;
-    value = std::isnan(x) ? 0.0 : x;
-    return missing;
-  }
-  const float x = bytes.empty() ? 0.0f : get_f32(bytes.data(), 0);
-  value = std::isnan(x) ? 0.0 : static_cast<double>(x);
-  return std::isnan(x) || x == std::bit_cast<float>(static_cast<uint32_t>(code_bits)) ||
-         std::fabs(x) > static_cast<float>(limit);
-}
 
 uint64_t missing_code_bits(std::span<const uint8_t> codes, int p, int value_size) {
   if (p < 1) return 0;
