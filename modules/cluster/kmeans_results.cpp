@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "frame/dos_primitives.h"
@@ -114,12 +113,6 @@ int16_t cluster_of(int32_t i) {
   return KMeansSolution.ic1[static_cast<size_t>(i - 1)];
 }
 
-// The run time's real power in single precision, as the distances are kept.
-float power(float base, float exponent) {
-  static_assert(std::is_same_v<decltype(std::pow(base, exponent)), float>);
-  return std::pow(base, exponent);
-}
-
 // Rows 24 and 25 blanked.
 void clear_message_rows() {
   set_text_pos(24, 1);
@@ -166,16 +159,13 @@ void show_table(int32_t leading, int32_t second, int32_t rows, int32_t columns, 
                     options, key);
 }
 
-// Object i's values (and its centre's, kept for its distance) taken into the
-// running means and deviations of its cluster, whose rows come as runs of
-// memory: the element loop's operations in its order.
-void add_object_to_cluster_rows(const uint8_t* object, const uint8_t* centre, uint8_t* means,
-                                uint8_t* deviations, float count, int32_t d) {
-  KMeansWorkRecord& w = KMeansWork;
-  std::memcpy(w.object_values.data(), object, static_cast<size_t>(d) * 4);
-  std::memcpy(w.centre_values.data(), centre, static_cast<size_t>(d) * 4);
+// An object's values taken into the running means and deviations of its
+// cluster, whose rows come as runs of memory: the element loop's operations
+// in its order.
+void add_object_to_cluster_rows(const uint8_t* object, uint8_t* means, uint8_t* deviations, float count,
+                                int32_t d) {
   for (int32_t j = 1; j <= d; ++j) {
-    const float x = w.object_values[static_cast<size_t>(j - 1)];
+    const float x = run_element(object, j);
     float s = run_element(means, j);
     float q = run_element(deviations, j);
     const float dev = x - s;
@@ -216,6 +206,7 @@ int compute_cluster_statistics(const Layout& l) {
         put_element(0.0f, DEVIATION_ARRAY, g, j, d);
       }
   }
+  RowDifferences distances(d);
   for (int32_t i = 1; i <= l.objects; ++i) {
     w.distances[static_cast<size_t>(i - 1)] = 0.0f;
     const int16_t g = cluster_of(i);
@@ -229,8 +220,11 @@ int compute_cluster_statistics(const Layout& l) {
     uint8_t* deviations =
         means != nullptr ? real_row_for_updating(table_of(DEVIATION_ARRAY), g, d, DEVIATION_ARRAY) : nullptr;
     if (deviations != nullptr) {
-      add_object_to_cluster_rows(object, centre, means, deviations, count, d);
+      add_object_to_cluster_rows(object, means, deviations, count, d);
+      distances.add(object, centre, w.distances[static_cast<size_t>(i - 1)]);
     } else {
+      // The element accessors may move the windows of the rows waiting.
+      distances.flush();
       for (int32_t j = 1; j <= d; ++j) {
         const float x = element(DATA_ARRAY, i, j, d);
         w.object_values[static_cast<size_t>(j - 1)] = x;
@@ -243,9 +237,11 @@ int compute_cluster_statistics(const Layout& l) {
         put_element(s, MEAN_ARRAY, g, j, d);
         put_element(q, DEVIATION_ARRAY, g, j, d);
       }
+      w.distances[static_cast<size_t>(i - 1)] =
+          root_mean_square_difference(w.object_values, w.centre_values, d);
     }
-    w.distances[static_cast<size_t>(i - 1)] = member_distance(w.object_values, w.centre_values, d);
   }
+  distances.flush();
   for (int16_t g = 1; g <= l.k; ++g) {
     const float count = w.counts[static_cast<size_t>(g - 1)];
     if (uint8_t* row = real_row_for_updating(table_of(DEVIATION_ARRAY), g, d, DEVIATION_ARRAY);
@@ -714,15 +710,6 @@ void sort_members(int16_t m, std::span<int32_t> numbers, std::span<uint8_t> head
 }
 
 }  // namespace
-
-float member_distance(std::span<const float> x, std::span<const float> centre, int32_t d) {
-  const int32_t n = std::min({d, static_cast<int32_t>(x.size()), static_cast<int32_t>(centre.size())});
-  if (n < 1) return 0.0f;
-  float sum = 0.0f;
-  for (int32_t j = 0; j < n; ++j)
-    sum += power(std::fabs(x[static_cast<size_t>(j)] - centre[static_cast<size_t>(j)]), 2.0f);
-  return power(sum / static_cast<float>(n), 0.5f);
-}
 
 void sort_cluster_members(int16_t m, std::span<int32_t> numbers, std::span<uint8_t> headings2,
                           std::span<uint8_t> headings1, std::span<float> table) {

@@ -77,8 +77,4 @@ void sort_cluster_members(int16_t m, std::span<int32_t> numbers, std::span<uint8
 void sort_cluster_members(int16_t m, std::span<int32_t> numbers, std::span<uint8_t> headings2,
                           std::span<uint8_t> headings1, std::span<uint8_t> table);
 
-// The distance of an object from its centre: the root of the mean squared
-// difference over all d dimensions (k-means data hold no missing marker).
-float member_distance(std::span<const float> x, std::span<const float> centre, int32_t d);
-
 }  // namespace qex
