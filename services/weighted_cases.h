@@ -13,6 +13,12 @@
 
 namespace qex {
 
+// The test of a single-precision value x against its variable's code bits
+// and the limit.
+inline bool is_missing_single_value(float x, uint32_t code_bits, float limit) {
+  return std::isnan(x) || x == std::bit_cast<float>(code_bits) || std::fabs(x) > limit;
+}
+
 // Variable v of the case vector in the file's precision.  It is missing when
 // it is its variable's code, any NaN pattern (the marker among them), or above
 // the limit in magnitude (compared in the file's precision).  code_bits: the
@@ -31,9 +37,16 @@ inline bool is_missing_case_value(std::span<const uint8_t> vector, int v, uint64
   }
   const float x = bytes.empty() ? 0.0f : get_f32(bytes.data(), 0);
   value = std::isnan(x) ? 0.0 : static_cast<double>(x);
-  return std::isnan(x) || x == std::bit_cast<float>(static_cast<uint32_t>(code_bits)) ||
-         std::fabs(x) > static_cast<float>(limit);
+  return is_missing_single_value(x, static_cast<uint32_t>(code_bits), static_cast<float>(limit));
 }
+
+// Variables first .. first + n - 1 of a case vector of 4-byte values (n the
+// size of `values`, `codes` their codes' bits) into `values` at once, each as
+// is_missing_case_value finds it: a missing one becomes `mark`, any other
+// stays as it is.  True when any was missing.  The variables must lie wholly
+// inside the vector.
+bool take_single_case_values(std::span<const uint8_t> vector, int first, std::span<const uint32_t> codes,
+                             double limit, float mark, std::span<float> values);
 
 // The limit of the reliability, canonical and lag passes: 1E15 taken in single
 // precision, 999999986991104.

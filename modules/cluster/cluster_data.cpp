@@ -17,6 +17,7 @@
 #include "modules/cluster/element_accessors.h"
 #include "modules/cluster/work_array.h"
 #include "platform/bytes.h"
+#include "platform/four_lanes.h"
 #include "services/case_reader.h"
 #include "services/case_vector.h"
 #include "services/case_weight.h"
@@ -64,16 +65,6 @@ void add_to_running_sums(int32_t c, float x) {
   WA_SUM_COUNTS.set(c, count);
   WA_SUM_MEANS.set(c, new_mean);
   WA_SUM_SQUARES.set(c, WA_SUM_SQUARES.get(c) + (x - new_mean) * d);
-}
-
-// Four single-precision lanes: every lane does exactly the scalar operations.
-typedef float FourFloats __attribute__((vector_size(16)));
-typedef int32_t FourInts __attribute__((vector_size(16)));
-
-// Lane by lane: a where take is all ones, else b.
-FourFloats lanes_where(FourInts take, FourFloats a, FourFloats b) {
-  return std::bit_cast<FourFloats>((std::bit_cast<FourInts>(a) & take) |
-                                   (std::bit_cast<FourInts>(b) & ~take));
 }
 
 // The missing-data code of file variable v (none outside the file's variables).
@@ -130,15 +121,14 @@ void add_row_to_running_sums(const uint8_t* row, int32_t count) {
     uint8_t* counts = base + WA_SUM_COUNTS.offset;
     uint8_t* means = base + WA_SUM_MEANS.offset;
     uint8_t* squares = base + WA_SUM_SQUARES.offset;
-    const FourFloats mark = {MISSING_MARK, MISSING_MARK, MISSING_MARK, MISSING_MARK};
-    const FourFloats one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const FourFloats mark = four_of(MISSING_MARK);
+    const FourFloats one = four_of(1.0f);
     for (; c + 3 <= n; c += 4) {
       const size_t at = static_cast<size_t>(c - 1) * 4;
-      FourFloats x, k, m, q;
-      std::memcpy(&x, row + at, sizeof x);
-      std::memcpy(&k, counts + at, sizeof k);
-      std::memcpy(&m, means + at, sizeof m);
-      std::memcpy(&q, squares + at, sizeof q);
+      const FourFloats x = load_four(row + at);
+      FourFloats k = load_four(counts + at);
+      FourFloats m = load_four(means + at);
+      FourFloats q = load_four(squares + at);
       const FourFloats new_k = k + one;
       const FourFloats d = x - m;
       const FourFloats new_m = m + d / new_k;
@@ -148,9 +138,9 @@ void add_row_to_running_sums(const uint8_t* row, int32_t count) {
       k = lanes_where(take, new_k, k);
       m = lanes_where(take, new_m, m);
       q = lanes_where(take, new_q, q);
-      std::memcpy(counts + at, &k, sizeof k);
-      std::memcpy(means + at, &m, sizeof m);
-      std::memcpy(squares + at, &q, sizeof q);
+      store_four(counts + at, k);
+      store_four(means + at, m);
+      store_four(squares + at, q);
     }
   }
   for (; c <= n; ++c) add_to_running_sums(c, run_element(row, c));
@@ -172,15 +162,23 @@ int read_cluster_data() {
   show_analysis_status(6, 52, " Computing ", true);
   open_progress_for_cases();
 
-  // The selected variables and their codes, the same for every case.
+  // The selected variables and their codes, the same for every case.  When
+  // they follow each other in a file of single-precision values, each case's
+  // values are taken all at once.
+  CaseVector vector;
   std::array<int16_t, MAX_FILE_VARIABLES> variables{};
   std::array<uint64_t, MAX_FILE_VARIABLES> codes{};
+  std::array<uint32_t, MAX_FILE_VARIABLES> single_codes{};
+  bool one_run = p >= 1 && case_value_size() == 4;
   for (int32_t i = 1; i <= p; ++i) {
+    const auto at = static_cast<size_t>(i - 1);
     const int16_t v = WA_SELECTED_VARIABLES.get(i);
-    variables[static_cast<size_t>(i - 1)] = v;
-    codes[static_cast<size_t>(i - 1)] = analysis_missing_code(v);
+    variables[at] = v;
+    codes[at] = analysis_missing_code(v);
+    single_codes[at] = static_cast<uint32_t>(codes[at]);
+    one_run = one_run && v >= 1 && v == variables[0] + (i - 1) && !variable_value_bytes(vector, v).empty();
   }
-  CaseVector vector;
+  const auto columns = static_cast<size_t>(std::max(p, 0));
   std::array<float, MAX_FILE_VARIABLES> values{};
   for (int32_t c = 1; c <= Session.case_count; ++c) {
     const int read = read_next_case(c, vector);
@@ -199,18 +197,25 @@ int read_cluster_data() {
       if (last) ClusterSpec.cases_read_unweighted += 1.0;
 
       bool deleted = false;
-      for (int32_t i = 1; i <= p && !deleted; ++i) {
-        double x = 0.0;
-        const auto at = static_cast<size_t>(i - 1);
-        if (is_missing_case_value(vector, variables[at], codes[at], MISSING_MAGNITUDE, x)) {
-          if (ClusterSpec.missing_data_mode == MISSING_CASEWISE) deleted = true;
-          values[static_cast<size_t>(i - 1)] = MISSING_MARK;
-        } else {
-          values[static_cast<size_t>(i - 1)] = static_cast<float>(x);
+      if (one_run) {
+        deleted =
+            take_single_case_values(vector, variables[0], std::span(single_codes).first(columns),
+                                    MISSING_MAGNITUDE, MISSING_MARK, std::span(values).first(columns)) &&
+            ClusterSpec.missing_data_mode == MISSING_CASEWISE;
+      } else {
+        for (int32_t i = 1; i <= p && !deleted; ++i) {
+          double x = 0.0;
+          const auto at = static_cast<size_t>(i - 1);
+          if (is_missing_case_value(vector, variables[at], codes[at], MISSING_MAGNITUDE, x)) {
+            if (ClusterSpec.missing_data_mode == MISSING_CASEWISE) deleted = true;
+            values[at] = MISSING_MARK;
+          } else {
+            values[at] = static_cast<float>(x);
+          }
         }
       }
       if (!deleted) {
-        const std::span<const float> row(values.data(), static_cast<size_t>(std::max(p, 0)));
+        const std::span<const float> row(values.data(), columns);
         if (method == METHOD_TWO_WAY)
           for (int32_t i = 1; i <= p; ++i) put_work_data(objects * p + i, row[static_cast<size_t>(i - 1)]);
         else
