@@ -19,6 +19,7 @@
 #include "modules/cluster/kmeans_results.h"
 #include "modules/cluster/transfer_algorithm.h"
 #include "modules/cluster/work_array.h"
+#include "platform/four_lanes.h"
 #include "services/analysis_helpers.h"
 #include "services/case_weight.h"
 #include "services/number_format.h"
@@ -76,17 +77,28 @@ float power(float base, float exponent) {
   return std::pow(base, exponent);
 }
 
-// The root mean square differences of L pairs of rows (d >= 1 values each),
-// the L sums side by side, each exactly the sum of its pair alone.
-template <int L>
+// Term j of the root mean square difference of rows x and y.
+float squared_difference(const uint8_t* x, const uint8_t* y, int32_t j) {
+  return power(std::fabs(run_element(x, j) - run_element(y, j)), 2.0f);
+}
+
+// The root mean square difference of rows x and y of d >= 1 values.
+float root_mean_square_difference(const uint8_t* x, const uint8_t* y, int32_t d) {
+  float sum = 0.0f;
+  for (int32_t j = 1; j <= d; ++j) sum += squared_difference(x, y, j);
+  return power(sum / static_cast<float>(d), 0.5f);
+}
+
+// The same for four pairs of rows, their sums in four lanes side by side:
+// each lane adds its pair's terms in order, exactly as one pair alone.
 void root_mean_square_differences(const std::array<const uint8_t*, 4>& x,
                                   const std::array<const uint8_t*, 4>& y, int32_t d,
                                   const std::array<float*, 4>& results) {
-  std::array<float, L> sum{};
+  FourFloats sum = four_of(0.0f);
   for (int32_t j = 1; j <= d; ++j)
-    for (size_t l = 0; l < L; ++l)
-      sum[l] += power(std::fabs(run_element(x[l], j) - run_element(y[l], j)), 2.0f);
-  for (size_t l = 0; l < L; ++l) *results[l] = power(sum[l] / static_cast<float>(d), 0.5f);
+    sum += FourFloats{squared_difference(x[0], y[0], j), squared_difference(x[1], y[1], j),
+                      squared_difference(x[2], y[2], j), squared_difference(x[3], y[3], j)};
+  for (size_t l = 0; l < 4; ++l) *results[l] = power(sum[l] / static_cast<float>(d), 0.5f);
 }
 
 void show_fault(int16_t fault) {
@@ -125,11 +137,9 @@ std::string_view kmeans_fault_text(int16_t fault) {
 
 float root_mean_square_difference(std::span<const float> x, std::span<const float> y, int32_t d) {
   const int32_t n = std::min({d, static_cast<int32_t>(x.size()), static_cast<int32_t>(y.size())});
-  float result = 0.0f;
-  if (n >= 1)
-    root_mean_square_differences<1>({reinterpret_cast<const uint8_t*>(x.data())},
-                                    {reinterpret_cast<const uint8_t*>(y.data())}, n, {&result});
-  return result;
+  return n >= 1 ? root_mean_square_difference(reinterpret_cast<const uint8_t*>(x.data()),
+                                              reinterpret_cast<const uint8_t*>(y.data()), n)
+                : 0.0f;
 }
 
 void RowDifferences::add(const uint8_t* x, const uint8_t* y, float& result) {
@@ -143,12 +153,10 @@ void RowDifferences::flush() {
   if (d_ < 1) {
     for (int l = 0; l < count_; ++l) *results_[static_cast<size_t>(l)] = 0.0f;
   } else if (count_ == 4) {
-    root_mean_square_differences<4>(x_, y_, d_, results_);
+    root_mean_square_differences(x_, y_, d_, results_);
   } else {
-    for (int l = 0; l < count_; ++l) {
-      const size_t at = static_cast<size_t>(l);
-      root_mean_square_differences<1>({x_[at]}, {y_[at]}, d_, {results_[at]});
-    }
+    for (size_t l = 0; l < static_cast<size_t>(count_); ++l)
+      *results_[l] = root_mean_square_difference(x_[l], y_[l], d_);
   }
   count_ = 0;
 }
