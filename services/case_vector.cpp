@@ -23,56 +23,26 @@ double MissingDataValueRecord::double_value() const {
   return get_f64(bytes.data(), 0);
 }
 
-int case_value_size() {
-  return DataFileLayout.value_size == 8 ? 8 : 4;
-}
-
-int get_value_offset(int k) {
-  return (k - 1) * case_value_size() + 1;
-}
-
-int get_variable_element(int v) {
-  return v + CASE_NUMBER_SLOT_BYTES / case_value_size();
-}
-
-int get_case_number_element() {
-  return CASE_NUMBER_SLOT_BYTES / case_value_size();
-}
-
 std::span<const uint8_t> view_from_case_number(std::span<const uint8_t> vector) {
   const size_t skip = static_cast<size_t>(CASE_NUMBER_SLOT_BYTES - case_value_size());
   return skip <= vector.size() ? vector.subspan(skip) : std::span<const uint8_t>{};
 }
 
-namespace {
-
-// The bytes of element k, or an empty span when it is not wholly inside.
-template <class Byte>
-std::span<Byte> element_bytes(std::span<Byte> vector, int k) {
-  const int s = case_value_size();
-  if (k < 1) return {};
-  const size_t start = static_cast<size_t>(get_value_offset(k) - 1);
-  if (start > vector.size() || vector.size() - start < static_cast<size_t>(s)) return {};
-  return vector.subspan(start, static_cast<size_t>(s));
-}
-
-}  // namespace
-
 void store_case_value(std::span<const uint8_t> value, std::span<uint8_t> vector, int k) {
-  std::span<uint8_t> target = element_bytes(vector, k);
+  std::span<uint8_t> target = case_element_bytes(vector, k);
   if (target.empty() || value.size() < target.size()) return;
   std::copy_n(value.begin(), target.size(), target.begin());
 }
 
 void fetch_case_value(std::span<uint8_t> destination, std::span<const uint8_t> vector, int k) {
-  std::span<const uint8_t> source = element_bytes(vector, k);
+  std::span<const uint8_t> source = case_element_bytes(vector, k);
   if (source.empty() || destination.size() < source.size()) return;
   std::copy(source.begin(), source.end(), destination.begin());
 }
 
 void copy_case_value(std::span<const uint8_t> source, int i, std::span<uint8_t> destination, int j) {
-  std::span<const uint8_t> from = element_bytes(source, i);
-  std::span<uint8_t> to = element_bytes(destination, j);
+  std::span<const uint8_t> from = case_element_bytes(source, i);
+  std::span<uint8_t> to = case_element_bytes(destination, j);
   if (from.empty() || to.empty()) return;
   // Both vectors may be one and the same.
   std::array<uint8_t, 8> value{};
@@ -81,7 +51,7 @@ void copy_case_value(std::span<const uint8_t> source, int i, std::span<uint8_t> 
 }
 
 double get_case_element(std::span<const uint8_t> vector, int k) {
-  std::span<const uint8_t> source = element_bytes(vector, k);
+  std::span<const uint8_t> source = case_element_bytes(vector, k);
   if (source.empty()) return MissingDataValue.double_value();
   // Single-precision codes must keep their pattern: a plain cast of the
   // 32-bit marker is not the 64-bit marker.

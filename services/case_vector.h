@@ -44,15 +44,24 @@ struct MissingDataValueRecord {
 };
 extern const MissingDataValueRecord MissingDataValue;
 
-// The value size of the data in use (4 or 8).
-int case_value_size();
+// The value size of the data in use (4 or 8).  These few are asked for each
+// value of each case, so they are inline.
+inline int case_value_size() {
+  return DataFileLayout.value_size == 8 ? 8 : 4;
+}
 
 // (k - 1) * s + 1: the byte position (from 1) of element k.
-int get_value_offset(int k);
+inline int get_value_offset(int k) {
+  return (k - 1) * case_value_size() + 1;
+}
 // The element that holds variable v: v + 2 in single precision, v + 1 in double.
-int get_variable_element(int v);
+inline int get_variable_element(int v) {
+  return v + CASE_NUMBER_SLOT_BYTES / case_value_size();
+}
 // The element of the case number (V0) in the slot: 2 in single precision, 1 in double.
-int get_case_number_element();
+inline int get_case_number_element() {
+  return CASE_NUMBER_SLOT_BYTES / case_value_size();
+}
 
 // The vector seen from the case number in its slot, as the selection
 // condition sees it: element 1 is V0, element v + 1 variable v.
@@ -68,8 +77,22 @@ void copy_case_value(std::span<const uint8_t> source, int i, std::span<uint8_t> 
 // missing-data code.  An element outside the vector gives the double marker.
 double get_case_element(std::span<const uint8_t> vector, int k);
 
+// The s bytes of element k, or none when they do not lie wholly inside the
+// vector.
+template <class Byte>
+std::span<Byte> case_element_bytes(std::span<Byte> vector, int k) {
+  const int s = case_value_size();
+  if (k < 1) return {};
+  const size_t start = static_cast<size_t>(k - 1) * static_cast<size_t>(s);
+  if (start > vector.size() || vector.size() - start < static_cast<size_t>(s)) return {};
+  return vector.subspan(start, static_cast<size_t>(s));
+}
+
 // The same by variable number.
 void fetch_variable_value(std::span<uint8_t> destination, std::span<const uint8_t> vector, int v);
+inline std::span<const uint8_t> variable_value_bytes(std::span<const uint8_t> vector, int v) {
+  return case_element_bytes(vector, get_variable_element(v));
+}
 void store_variable_value(std::span<const uint8_t> value, std::span<uint8_t> vector, int v);
 double get_variable_value(std::span<const uint8_t> vector, int v);
 

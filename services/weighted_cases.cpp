@@ -1,7 +1,6 @@
 #include "services/weighted_cases.h"
 
-#include <array>
-#include <bit>
+#include <cassert>
 #include <cmath>
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "frame/progress_box.h"
 #include "frame/session.h"
 #include "platform/bytes.h"
+#include "platform/four_lanes.h"
 #include "services/analysis_helpers.h"
 #include "services/case_weight.h"
 #include "services/file_units.h"
@@ -22,21 +22,33 @@ constexpr double FIRST_UNCOUNTABLE = 9223372036854775808.0;
 
 }  // namespace
 
-bool is_missing_case_value(std::span<const uint8_t> vector, int v, uint64_t code_bits, double limit,
-                           double& value) {
-  std::array<uint8_t, 8> bytes{};
-  if (case_value_size() == 8) {
-    fetch_variable_value(bytes, vector, v);
-    const double x = get_f64(bytes.data(), 0);
-    const bool missing = std::isnan(x) || x == std::bit_cast<double>(code_bits) || std::fabs(x) > limit;
-    value = std::isnan(x) ? 0.0 : x;
-    return missing;
+bool take_single_case_values(std::span<const uint8_t> vector, int first, std::span<const uint32_t> codes,
+                             double limit, float mark, std::span<float> values) {
+  const std::span<const uint8_t> bytes = variable_value_bytes(vector, first);
+  assert(case_value_size() == 4 && !bytes.empty() && codes.size() >= values.size());
+  assert(static_cast<size_t>(bytes.data() - vector.data()) + 4 * values.size() <= vector.size());
+  const float bound = static_cast<float>(limit);
+  const FourFloats bounds = four_of(bound);
+  const FourFloats marks = four_of(mark);
+  FourInts any = {0, 0, 0, 0};
+  size_t i = 0;
+  for (; i + 4 <= values.size(); i += 4) {
+    const FourFloats x = load_four(bytes.data() + 4 * i);
+    const FourFloats code = load_four(reinterpret_cast<const uint8_t*>(codes.data() + i));
+    // is_missing_single_value lane by lane: a NaN is the only value unequal
+    // to itself.
+    const FourInts missing = (x != x) | (x == code) | (lanes_fabs(x) > bounds);
+    store_four(reinterpret_cast<uint8_t*>(values.data() + i), lanes_where(missing, marks, x));
+    any |= missing;
   }
-  fetch_variable_value(std::span(bytes).first(4), vector, v);
-  const float x = get_f32(bytes.data(), 0);
-  value = std::isnan(x) ? 0.0 : static_cast<double>(x);
-  return std::isnan(x) || x == std::bit_cast<float>(static_cast<uint32_t>(code_bits)) ||
-         std::fabs(x) > static_cast<float>(limit);
+  bool missing_seen = any_lane(any);
+  for (; i < values.size(); ++i) {
+    const float x = get_f32(bytes.data(), 4 * i);
+    const bool missing = is_missing_single_value(x, codes[i], bound);
+    values[i] = missing ? mark : x;
+    missing_seen = missing_seen || missing;
+  }
+  return missing_seen;
 }
 
 uint64_t missing_code_bits(std::span<const uint8_t> codes, int p, int value_size) {

@@ -2,21 +2,52 @@
 // One pass of an analysis over the cases of the data file in use, each case
 // handed on as often as its weight asks, and the analyses' one missing-data
 // test of a case value.
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <span>
 
+#include "platform/bytes.h"
 #include "services/case_reader.h"
 #include "services/case_vector.h"
 
 namespace qex {
+
+// The test of a single-precision value x against its variable's code bits
+// and the limit.
+inline bool is_missing_single_value(float x, uint32_t code_bits, float limit) {
+  return std::isnan(x) || x == std::bit_cast<float>(code_bits) || std::fabs(x) > limit;
+}
 
 // Variable v of the case vector in the file's precision.  It is missing when
 // it is its variable's code, any NaN pattern (the marker among them), or above
 // the limit in magnitude (compared in the file's precision).  code_bits: the
 // variable's missing-data code as it lies in the file, in the low 4 bytes for
 // a 4-byte file.  value: the value in double precision (0 for a NaN pattern).
-bool is_missing_case_value(std::span<const uint8_t> vector, int v, uint64_t code_bits, double limit,
-                           double& value);
+// Inline, as the analyses ask it for every value of every case.
+inline bool is_missing_case_value(std::span<const uint8_t> vector, int v, uint64_t code_bits, double limit,
+                                  double& value) {
+  // A variable outside the vector reads as 0.
+  const std::span<const uint8_t> bytes = variable_value_bytes(vector, v);
+  if (case_value_size() == 8) {
+    const double x = bytes.empty() ? 0.0 : get_f64(bytes.data(), 0);
+    const bool missing = std::isnan(x) || x == std::bit_cast<double>(code_bits) || std::fabs(x) > limit;
+    value = std::isnan(x) ? 0.0 : x;
+    return missing;
+  }
+  const float x = bytes.empty() ? 0.0f : get_f32(bytes.data(), 0);
+  value = std::isnan(x) ? 0.0 : static_cast<double>(x);
+  return is_missing_single_value(x, static_cast<uint32_t>(code_bits), static_cast<float>(limit));
+}
+
+// Variables first .. first + n - 1 of a case vector of 4-byte values (n the
+// size of `values`, `codes` their codes' bits) into `values` at once, each as
+// is_missing_case_value finds it: a missing one becomes `mark`, any other
+// stays as it is.  True when any was missing.  The variables must lie wholly
+// inside the vector.
+bool take_single_case_values(std::span<const uint8_t> vector, int first, std::span<const uint32_t> codes,
+                             double limit, float mark, std::span<float> values);
+
 // The limit of the reliability, canonical and lag passes: 1E15 taken in single
 // precision, 999999986991104.
 inline constexpr double MISSING_MAGNITUDE_SINGLE = static_cast<double>(1.0E15f);
@@ -40,7 +71,7 @@ inline constexpr int CASE_DROPPED = 1;   // the case is dropped: its remaining u
 
 // Results of read_weighted_cases.
 inline constexpr int CASES_DONE = 0;
-inline constexpr int CASES_FAILED = 2;  // read error or the user's break (reported)
+inline constexpr int CASES_FAILED = 2;            // read error or the user's break (reported)
 inline constexpr int CASES_WEIGHT_TOO_LARGE = 3;  // a weight whose ceiling has no 64-bit count (reported)
 
 // The number of uses of the current case under WeightSpec; false when the

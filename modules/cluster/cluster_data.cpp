@@ -17,6 +17,7 @@
 #include "modules/cluster/element_accessors.h"
 #include "modules/cluster/work_array.h"
 #include "platform/bytes.h"
+#include "platform/four_lanes.h"
 #include "services/case_reader.h"
 #include "services/case_vector.h"
 #include "services/case_weight.h"
@@ -66,6 +67,23 @@ void add_to_running_sums(int32_t c, float x) {
   WA_SUM_SQUARES.set(c, WA_SUM_SQUARES.get(c) + (x - new_mean) * d);
 }
 
+// The missing-data code of file variable v (none outside the file's variables).
+uint64_t analysis_missing_code(int v) {
+  return v >= 1 && v <= MAX_FILE_VARIABLES ? WA_MISSING_CODES.get(v) : 0;
+}
+
+// Row r of the data matrix: in place when it lies in memory, else element by
+// element.
+void put_data_row(int32_t r, std::span<const float> row) {
+  const auto p = static_cast<int32_t>(row.size());
+  if (uint8_t* run = real_row_for_writing(WA_DATA1, r, p, DATA_ARRAY); run != nullptr) {
+    std::memcpy(run, row.data(), row.size_bytes());
+    return;
+  }
+  for (int32_t i = 1; i <= p; ++i)
+    put_real_element(row[static_cast<size_t>(i - 1)], WA_DATA1, r, i, p, DATA_ARRAY);
+}
+
 // Two-way joining keeps its data matrix in WorkArray itself.
 void put_work_data(int32_t index, float x) {
   uint8_t* base = work_array_bytes();
@@ -92,8 +110,40 @@ void take_variable_tables(std::span<const uint8_t> names, std::span<const uint8_
 }
 
 bool fetch_analysis_value(std::span<const uint8_t> vector, int v, double& value) {
-  const uint64_t code = v >= 1 && v <= MAX_FILE_VARIABLES ? WA_MISSING_CODES.get(v) : 0;
-  return is_missing_case_value(vector, v, code, MISSING_MAGNITUDE, value);
+  return is_missing_case_value(vector, v, analysis_missing_code(v), MISSING_MAGNITUDE, value);
+}
+
+void add_row_to_running_sums(const uint8_t* row, int32_t count) {
+  const int32_t n = std::min(count, MAX_RUNNING_SUM_COLUMNS);
+  uint8_t* base = work_array_bytes();
+  int32_t c = 1;
+  if (base != nullptr) {
+    uint8_t* counts = base + WA_SUM_COUNTS.offset;
+    uint8_t* means = base + WA_SUM_MEANS.offset;
+    uint8_t* squares = base + WA_SUM_SQUARES.offset;
+    const FourFloats mark = four_of(MISSING_MARK);
+    const FourFloats one = four_of(1.0f);
+    for (; c + 3 <= n; c += 4) {
+      const size_t at = static_cast<size_t>(c - 1) * 4;
+      const FourFloats x = load_four(row + at);
+      FourFloats k = load_four(counts + at);
+      FourFloats m = load_four(means + at);
+      FourFloats q = load_four(squares + at);
+      const FourFloats new_k = k + one;
+      const FourFloats d = x - m;
+      const FourFloats new_m = m + d / new_k;
+      const FourFloats new_q = q + (x - new_m) * d;
+      // A missing value leaves its column as it was.
+      const FourInts take = x != mark;
+      k = lanes_where(take, new_k, k);
+      m = lanes_where(take, new_m, m);
+      q = lanes_where(take, new_q, q);
+      store_four(counts + at, k);
+      store_four(means + at, m);
+      store_four(squares + at, q);
+    }
+  }
+  for (; c <= n; ++c) add_to_running_sums(c, run_element(row, c));
 }
 
 int read_cluster_data() {
@@ -112,7 +162,23 @@ int read_cluster_data() {
   show_analysis_status(6, 52, " Computing ", true);
   open_progress_for_cases();
 
+  // The selected variables and their codes, the same for every case.  When
+  // they follow each other in a file of single-precision values, each case's
+  // values are taken all at once.
   CaseVector vector;
+  std::array<int16_t, MAX_FILE_VARIABLES> variables{};
+  std::array<uint64_t, MAX_FILE_VARIABLES> codes{};
+  std::array<uint32_t, MAX_FILE_VARIABLES> single_codes{};
+  bool one_run = p >= 1 && case_value_size() == 4;
+  for (int32_t i = 1; i <= p; ++i) {
+    const auto at = static_cast<size_t>(i - 1);
+    const int16_t v = WA_SELECTED_VARIABLES.get(i);
+    variables[at] = v;
+    codes[at] = analysis_missing_code(v);
+    single_codes[at] = static_cast<uint32_t>(codes[at]);
+    one_run = one_run && v >= 1 && v == variables[0] + (i - 1) && !variable_value_bytes(vector, v).empty();
+  }
+  const auto columns = static_cast<size_t>(std::max(p, 0));
   std::array<float, MAX_FILE_VARIABLES> values{};
   for (int32_t c = 1; c <= Session.case_count; ++c) {
     const int read = read_next_case(c, vector);
@@ -131,24 +197,30 @@ int read_cluster_data() {
       if (last) ClusterSpec.cases_read_unweighted += 1.0;
 
       bool deleted = false;
-      for (int32_t i = 1; i <= p && !deleted; ++i) {
-        double x = 0.0;
-        if (fetch_analysis_value(vector, WA_SELECTED_VARIABLES.get(i), x)) {
-          if (ClusterSpec.missing_data_mode == MISSING_CASEWISE) deleted = true;
-          values[static_cast<size_t>(i - 1)] = MISSING_MARK;
-        } else {
-          values[static_cast<size_t>(i - 1)] = static_cast<float>(x);
+      if (one_run) {
+        deleted =
+            take_single_case_values(vector, variables[0], std::span(single_codes).first(columns),
+                                    MISSING_MAGNITUDE, MISSING_MARK, std::span(values).first(columns)) &&
+            ClusterSpec.missing_data_mode == MISSING_CASEWISE;
+      } else {
+        for (int32_t i = 1; i <= p && !deleted; ++i) {
+          double x = 0.0;
+          const auto at = static_cast<size_t>(i - 1);
+          if (is_missing_case_value(vector, variables[at], codes[at], MISSING_MAGNITUDE, x)) {
+            if (ClusterSpec.missing_data_mode == MISSING_CASEWISE) deleted = true;
+            values[at] = MISSING_MARK;
+          } else {
+            values[at] = static_cast<float>(x);
+          }
         }
       }
       if (!deleted) {
-        for (int32_t i = 1; i <= p; ++i) {
-          const float x = values[static_cast<size_t>(i - 1)];
-          if (method == METHOD_TWO_WAY)
-            put_work_data(objects * p + i, x);
-          else
-            put_real_element(x, WA_DATA1, objects + 1, i, p, DATA_ARRAY);
-          if (sums) add_to_running_sums(i, x);
-        }
+        const std::span<const float> row(values.data(), columns);
+        if (method == METHOD_TWO_WAY)
+          for (int32_t i = 1; i <= p; ++i) put_work_data(objects * p + i, row[static_cast<size_t>(i - 1)]);
+        else
+          put_data_row(objects + 1, row);
+        if (sums) add_row_to_running_sums(reinterpret_cast<const uint8_t*>(row.data()), p);
         ClusterSpec.object_count = objects + 1;
         if (method == METHOD_JOINING && ClusterSpec.object_count > MAX_JOINED_OBJECTS)
           return fail(STATUS_TOO_MANY_CASES);
@@ -180,19 +252,26 @@ int transpose_cluster_data() {
       data != nullptr ? real_elements_for_writing(WA_DATA2, 1, count, TRANSPOSE_ARRAY) : nullptr;
   int32_t step = 0;
   for (int32_t i = 1; i <= p; ++i) {
+    // Row i of the turned matrix, whose values go into the sums of its
+    // columns once it is written (up to a break, which ends the work).
+    uint8_t* row =
+        turned != nullptr ? turned + static_cast<size_t>(i - 1) * static_cast<size_t>(n) * 4 : nullptr;
     for (int32_t j = 1; j <= n; ++j) {
-      if (check_user_break()) return fail(STATUS_INTERRUPTED);
-      float x;
-      if (turned != nullptr) {
-        x = run_element(data, (j - 1) * p + i);
-        set_run_element(turned, (i - 1) * n + j, x);
-      } else {
-        x = get_real_element(WA_DATA1, j, i, p, DATA_ARRAY);
-        put_real_element(x, WA_DATA2, i, j, n, TRANSPOSE_ARRAY);
+      if (check_user_break()) {
+        if (row != nullptr) add_row_to_running_sums(row, j - 1);
+        return fail(STATUS_INTERRUPTED);
       }
+      if (row != nullptr) {
+        set_run_element(row, j, run_element(data, (j - 1) * p + i));
+        update_progress(++step);
+        continue;
+      }
+      const float x = get_real_element(WA_DATA1, j, i, p, DATA_ARRAY);
+      put_real_element(x, WA_DATA2, i, j, n, TRANSPOSE_ARRAY);
       update_progress(++step);
       add_to_running_sums(j, x);
     }
+    if (row != nullptr) add_row_to_running_sums(row, n);
   }
   if (progress_box_open()) close_progress_box();
 

@@ -39,6 +39,12 @@ void take_variable_tables(std::span<const uint8_t> names, std::span<const uint8_
 // missing (its variable's code, any NaN pattern, or a magnitude above 1E15).
 bool fetch_analysis_value(std::span<const uint8_t> vector, int v, double& value);
 
+// The values of a row, 4 bytes each for columns 1 .. count, taken into the
+// running count, mean and sum of squared deviations of their columns, exactly
+// as one value after the other: a missing mark adds nothing, and columns past
+// the 600 that have sums are left out.
+void add_row_to_running_sums(const uint8_t* row, int32_t count);
+
 // 0 done, 1 failed (status 3, 4, 5, 8 or 11).
 int read_cluster_data();
 // 0 done, 1 failed (status 4 or 31).

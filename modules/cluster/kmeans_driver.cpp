@@ -19,6 +19,7 @@
 #include "modules/cluster/kmeans_results.h"
 #include "modules/cluster/transfer_algorithm.h"
 #include "modules/cluster/work_array.h"
+#include "platform/four_lanes.h"
 #include "services/analysis_helpers.h"
 #include "services/case_weight.h"
 #include "services/number_format.h"
@@ -69,21 +70,35 @@ bool define_arrays(int64_t size1, int64_t size2) {
              {static_cast<int32_t>(size1), static_cast<int32_t>(size2), 0, 0, 0, 0, 0, 0, 0}) == expected;
 }
 
-// The run time's real power in single precision, as the keys are kept.
+// The run time's real power in single precision, as the keys and the
+// members' distances are kept.
 float power(float base, float exponent) {
   static_assert(std::is_same_v<decltype(std::pow(base, exponent)), float>);
   return std::pow(base, exponent);
 }
 
-// The root mean square deviation of a row from the overall mean vector, over
-// every dimension: the data of k-means hold no marker for a missing coordinate
-// (missing values are gone or replaced by means), so every value counts,
-// 99999.0 as much as any other.
-float rms_deviation(std::span<const float> row, std::span<const float> means, int32_t d) {
+// Term j of the root mean square difference of rows x and y.
+float squared_difference(const uint8_t* x, const uint8_t* y, int32_t j) {
+  return power(std::fabs(run_element(x, j) - run_element(y, j)), 2.0f);
+}
+
+// The root mean square difference of rows x and y of d >= 1 values.
+float root_mean_square_difference(const uint8_t* x, const uint8_t* y, int32_t d) {
   float sum = 0.0f;
-  for (int32_t j = 0; j < d; ++j)
-    sum += power(std::fabs(row[static_cast<size_t>(j)] - means[static_cast<size_t>(j)]), 2.0f);
-  return d > 0 ? power(sum / static_cast<float>(d), 0.5f) : 0.0f;
+  for (int32_t j = 1; j <= d; ++j) sum += squared_difference(x, y, j);
+  return power(sum / static_cast<float>(d), 0.5f);
+}
+
+// The same for four pairs of rows, their sums in four lanes side by side:
+// each lane adds its pair's terms in order, exactly as one pair alone.
+void root_mean_square_differences(const std::array<const uint8_t*, 4>& x,
+                                  const std::array<const uint8_t*, 4>& y, int32_t d,
+                                  const std::array<float*, 4>& results) {
+  FourFloats sum = four_of(0.0f);
+  for (int32_t j = 1; j <= d; ++j)
+    sum += FourFloats{squared_difference(x[0], y[0], j), squared_difference(x[1], y[1], j),
+                      squared_difference(x[2], y[2], j), squared_difference(x[3], y[3], j)};
+  for (size_t l = 0; l < 4; ++l) *results[l] = power(sum[l] / static_cast<float>(d), 0.5f);
 }
 
 void show_fault(int16_t fault) {
@@ -118,6 +133,32 @@ std::string_view kmeans_fault_text(int16_t fault) {
     default:
       return {};
   }
+}
+
+float root_mean_square_difference(std::span<const float> x, std::span<const float> y, int32_t d) {
+  const int32_t n = std::min({d, static_cast<int32_t>(x.size()), static_cast<int32_t>(y.size())});
+  return n >= 1 ? root_mean_square_difference(reinterpret_cast<const uint8_t*>(x.data()),
+                                              reinterpret_cast<const uint8_t*>(y.data()), n)
+                : 0.0f;
+}
+
+void RowDifferences::add(const uint8_t* x, const uint8_t* y, float& result) {
+  x_[static_cast<size_t>(count_)] = x;
+  y_[static_cast<size_t>(count_)] = y;
+  results_[static_cast<size_t>(count_)] = &result;
+  if (++count_ == 4) flush();
+}
+
+void RowDifferences::flush() {
+  if (d_ < 1) {
+    for (int l = 0; l < count_; ++l) *results_[static_cast<size_t>(l)] = 0.0f;
+  } else if (count_ == 4) {
+    root_mean_square_differences(x_, y_, d_, results_);
+  } else {
+    for (size_t l = 0; l < static_cast<size_t>(count_); ++l)
+      *results_[l] = root_mean_square_difference(x_[l], y_[l], d_);
+  }
+  count_ = 0;
 }
 
 void sort_keys_with_index(std::span<float> keys, std::span<int16_t> index, int n) {
@@ -191,22 +232,28 @@ int compute_kmeans_solution(int16_t& iterations) {
   if (!define_arrays(int64_t{n} * d, int64_t{n} * d)) return KMEANS_NO_STORE;
 
   const std::span<float> row(s.row.data(), static_cast<size_t>(d));
+  const auto* means = reinterpret_cast<const uint8_t*>(s.means.data());
+  RowDifferences keys(d);
   for (int32_t i = 1; i <= n; ++i) {
+    float& key = s.keys[static_cast<size_t>(i - 1)];
     const uint8_t* from = real_row_for_reading(WA_DATA1, i, d, DATA_ARRAY);
     uint8_t* to = from != nullptr ? real_row_for_writing(WA_DATA2, i, d, CENTRE_ARRAY) : nullptr;
     if (to != nullptr) {
-      std::memcpy(row.data(), from, row.size_bytes());
       std::memcpy(to, from, row.size_bytes());
+      keys.add(from, means, key);
     } else {
+      // The element accessors may move the windows of the rows waiting.
+      keys.flush();
       for (int32_t j = 1; j <= d; ++j) {
         const float x = get_real_element(WA_DATA1, i, j, d, DATA_ARRAY);
         row[static_cast<size_t>(j - 1)] = x;
         put_real_element(x, WA_DATA2, i, j, d, CENTRE_ARRAY);
       }
+      key = root_mean_square_difference(row, s.means, d);
     }
-    s.keys[static_cast<size_t>(i - 1)] = rms_deviation(row, s.means, d);
     s.sort_index[static_cast<size_t>(i - 1)] = static_cast<int16_t>(i);
   }
+  keys.flush();
   put_text(9, "; sorting");
   sort_keys_with_index(s.keys, s.sort_index, n);
 

@@ -68,4 +68,30 @@ void sort_keys_with_index(std::span<float> keys, std::span<int16_t> index, int n
 // The message of a transfer fault (empty for none, or a break).
 std::string_view kmeans_fault_text(int16_t fault);
 
+// The root mean square difference of two rows over their first d values: the
+// root of the mean squared difference, every value counting (k-means data hold
+// no missing marker, so 99999.0 counts as any other); 0 for no values.  It is
+// the sort key of a row (against the overall mean vector) and the distance of
+// an object from its centre.
+float root_mean_square_difference(std::span<const float> x, std::span<const float> y, int32_t d);
+
+// Root mean square differences of pairs of rows of d values that lie in runs
+// of memory, worked four pairs at a time: the four sums run side by side, each
+// taking its terms in order with the rounding of one pair alone.  A result is
+// written when its batch is worked, at the fourth pair or at flush(), which
+// must come before any of the runs may move.
+class RowDifferences {
+ public:
+  explicit RowDifferences(int32_t d) : d_(d) {}
+  void add(const uint8_t* x, const uint8_t* y, float& result);
+  void flush();
+
+ private:
+  int32_t d_;
+  int count_ = 0;
+  std::array<const uint8_t*, 4> x_{};
+  std::array<const uint8_t*, 4> y_{};
+  std::array<float*, 4> results_{};
+};
+
 }  // namespace qex

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "frame/dos_primitives.h"
@@ -20,7 +19,6 @@
 #include "modules/cluster/cluster_spec.h"
 #include "modules/cluster/cluster_status.h"
 #include "modules/cluster/element_accessors.h"
-#include "services/f_distribution.h"
 #include "modules/cluster/joining_driver.h"
 #include "modules/cluster/line_graph.h"
 #include "modules/cluster/work_array.h"
@@ -30,6 +28,7 @@
 #include "services/axis_scaling.h"
 #include "services/data_file.h"
 #include "services/data_file_dialogs.h"
+#include "services/f_distribution.h"
 #include "services/graph_records.h"
 #include "services/line_buffer.h"
 #include "services/number_format.h"
@@ -46,14 +45,8 @@ namespace {
 
 constexpr int DATA_ARRAY = 1;
 constexpr int CENTRE_ARRAY = 2;
-constexpr int MEAN_ARRAY = 3;
-constexpr int DEVIATION_ARRAY = 4;
-// In memory the cluster means and deviations (at most 50 clusters of 50
-// dimensions) share the distance table's room, which k-means leaves unused.
-constexpr int32_t MEMORY_CLUSTER_TABLE = MAX_KMEANS_CLUSTERS * KMEANS_MEMORY_DIMENSIONS;
-constexpr WorkTable WA_CLUSTER_MEANS{work_layout::DISTANCES, MEMORY_CLUSTER_TABLE};
-constexpr WorkTable WA_CLUSTER_DEVIATIONS{work_layout::DISTANCES + 4 * MEMORY_CLUSTER_TABLE,
-                                          MEMORY_CLUSTER_TABLE};
+constexpr int MEAN_ARRAY = KMEANS_MEAN_ARRAY;
+constexpr int DEVIATION_ARRAY = KMEANS_DEVIATION_ARRAY;
 constexpr int STATUS_ROW = 12;
 // The means table holds at most this many cells.
 constexpr int32_t MEANS_TABLE_CELLS = 2500;
@@ -120,12 +113,6 @@ int16_t cluster_of(int32_t i) {
   return KMeansSolution.ic1[static_cast<size_t>(i - 1)];
 }
 
-// The run time's real power in single precision, as the distances are kept.
-float power(float base, float exponent) {
-  static_assert(std::is_same_v<decltype(std::pow(base, exponent)), float>);
-  return std::pow(base, exponent);
-}
-
 // Rows 24 and 25 blanked.
 void clear_message_rows() {
   set_text_pos(24, 1);
@@ -172,9 +159,27 @@ void show_table(int32_t leading, int32_t second, int32_t rows, int32_t columns, 
                     options, key);
 }
 
+// An object's values taken into the running means and deviations of its
+// cluster, whose rows come as runs of memory: the element loop's operations
+// in its order.
+void add_object_to_cluster_rows(const uint8_t* object, uint8_t* means, uint8_t* deviations, float count,
+                                int32_t d) {
+  for (int32_t j = 1; j <= d; ++j) {
+    const float x = run_element(object, j);
+    float s = run_element(means, j);
+    float q = run_element(deviations, j);
+    const float dev = x - s;
+    s = s + dev / count;
+    q = q + (x - s) * dev;
+    set_run_element(means, j, s);
+    set_run_element(deviations, j, q);
+  }
+}
+
 // The first pass: the store's arrays for the results, the cluster counts, the
 // running means and deviations, every object's distance from its centre.
-// 1 when the store cannot hold the arrays.
+// Rows that lie in memory are worked in place, the others element by element
+// (a paged store).  1 when the store cannot hold the arrays.
 int compute_cluster_statistics(const Layout& l) {
   KMeansWorkRecord& w = KMeansWork;
   const int32_t d = l.dimensions;
@@ -184,35 +189,71 @@ int compute_cluster_statistics(const Layout& l) {
     return 1;
   }
   w.counts.fill(0.0f);
-  for (int16_t g = 1; g <= l.k; ++g)
-    for (int32_t j = 1; j <= d; ++j) {
-      put_element(0.0f, MEAN_ARRAY, g, j, d);
-      put_element(0.0f, DEVIATION_ARRAY, g, j, d);
-    }
+  const int32_t cells = int32_t{l.k} * d;
+  uint8_t* all_means =
+      cells > 0 ? real_elements_for_writing(table_of(MEAN_ARRAY), 1, cells, MEAN_ARRAY) : nullptr;
+  uint8_t* all_deviations =
+      all_means != nullptr ? real_elements_for_writing(table_of(DEVIATION_ARRAY), 1, cells, DEVIATION_ARRAY)
+                           : nullptr;
+  if (all_deviations != nullptr) {
+    // 0.0 has every bit zero.
+    std::memset(all_means, 0, static_cast<size_t>(cells) * 4);
+    std::memset(all_deviations, 0, static_cast<size_t>(cells) * 4);
+  } else {
+    for (int16_t g = 1; g <= l.k; ++g)
+      for (int32_t j = 1; j <= d; ++j) {
+        put_element(0.0f, MEAN_ARRAY, g, j, d);
+        put_element(0.0f, DEVIATION_ARRAY, g, j, d);
+      }
+  }
+  RowDifferences distances(d);
   for (int32_t i = 1; i <= l.objects; ++i) {
     w.distances[static_cast<size_t>(i - 1)] = 0.0f;
     const int16_t g = cluster_of(i);
     float& count = w.counts[static_cast<size_t>(g - 1)];
     count += 1.0f;
-    for (int32_t j = 1; j <= d; ++j) {
-      const float x = element(DATA_ARRAY, i, j, d);
-      w.object_values[static_cast<size_t>(j - 1)] = x;
-      w.centre_values[static_cast<size_t>(j - 1)] = element(CENTRE_ARRAY, g, j, d);
-      float s = element(MEAN_ARRAY, g, j, d);
-      float q = element(DEVIATION_ARRAY, g, j, d);
-      const float dev = x - s;
-      s = s + dev / count;
-      q = q + (x - s) * dev;
-      put_element(s, MEAN_ARRAY, g, j, d);
-      put_element(q, DEVIATION_ARRAY, g, j, d);
+    const uint8_t* object = real_row_for_reading(table_of(DATA_ARRAY), i, d, DATA_ARRAY);
+    const uint8_t* centre =
+        object != nullptr ? real_row_for_reading(table_of(CENTRE_ARRAY), g, d, CENTRE_ARRAY) : nullptr;
+    uint8_t* means =
+        centre != nullptr ? real_row_for_updating(table_of(MEAN_ARRAY), g, d, MEAN_ARRAY) : nullptr;
+    uint8_t* deviations =
+        means != nullptr ? real_row_for_updating(table_of(DEVIATION_ARRAY), g, d, DEVIATION_ARRAY) : nullptr;
+    if (deviations != nullptr) {
+      add_object_to_cluster_rows(object, means, deviations, count, d);
+      distances.add(object, centre, w.distances[static_cast<size_t>(i - 1)]);
+    } else {
+      // The element accessors may move the windows of the rows waiting.
+      distances.flush();
+      for (int32_t j = 1; j <= d; ++j) {
+        const float x = element(DATA_ARRAY, i, j, d);
+        w.object_values[static_cast<size_t>(j - 1)] = x;
+        w.centre_values[static_cast<size_t>(j - 1)] = element(CENTRE_ARRAY, g, j, d);
+        float s = element(MEAN_ARRAY, g, j, d);
+        float q = element(DEVIATION_ARRAY, g, j, d);
+        const float dev = x - s;
+        s = s + dev / count;
+        q = q + (x - s) * dev;
+        put_element(s, MEAN_ARRAY, g, j, d);
+        put_element(q, DEVIATION_ARRAY, g, j, d);
+      }
+      w.distances[static_cast<size_t>(i - 1)] =
+          root_mean_square_difference(w.object_values, w.centre_values, d);
     }
-    w.distances[static_cast<size_t>(i - 1)] = member_distance(w.object_values, w.centre_values, d);
   }
-  for (int16_t g = 1; g <= l.k; ++g)
+  distances.flush();
+  for (int16_t g = 1; g <= l.k; ++g) {
+    const float count = w.counts[static_cast<size_t>(g - 1)];
+    if (uint8_t* row = real_row_for_updating(table_of(DEVIATION_ARRAY), g, d, DEVIATION_ARRAY);
+        row != nullptr) {
+      for (int32_t j = 1; j <= d; ++j) set_run_element(row, j, std::sqrt(run_element(row, j) / count));
+      continue;
+    }
     for (int32_t j = 1; j <= d; ++j) {
       const float q = element(DEVIATION_ARRAY, g, j, d);
-      put_element(std::sqrt(q / w.counts[static_cast<size_t>(g - 1)]), DEVIATION_ARRAY, g, j, d);
+      put_element(std::sqrt(q / count), DEVIATION_ARRAY, g, j, d);
     }
+  }
   return 0;
 }
 
@@ -670,15 +711,6 @@ void sort_members(int16_t m, std::span<int32_t> numbers, std::span<uint8_t> head
 
 }  // namespace
 
-float member_distance(std::span<const float> x, std::span<const float> centre, int32_t d) {
-  const int32_t n = std::min({d, static_cast<int32_t>(x.size()), static_cast<int32_t>(centre.size())});
-  if (n < 1) return 0.0f;
-  float sum = 0.0f;
-  for (int32_t j = 0; j < n; ++j)
-    sum += power(std::fabs(x[static_cast<size_t>(j)] - centre[static_cast<size_t>(j)]), 2.0f);
-  return power(sum / static_cast<float>(n), 0.5f);
-}
-
 void sort_cluster_members(int16_t m, std::span<int32_t> numbers, std::span<uint8_t> headings2,
                           std::span<uint8_t> headings1, std::span<float> table) {
   sort_members(m, numbers, headings2, headings1, table.size() / 2, [&](int32_t a, int32_t b) {
@@ -699,11 +731,9 @@ int16_t show_kmeans_results(int16_t iterations) {
   st = KMeansResultsStateRecord{};
   const Layout l = current_layout();
   show_analysis_status(6, 72, " Preparing output ", true);
-  st.batch =
-      ClusterChoice.printing == PRINTING_BATCH && output_on();
+  st.batch = ClusterChoice.printing == PRINTING_BATCH && output_on();
   if (compute_cluster_statistics(l) != 0) return 1;
-  if (output_on() && Session.report_style >= 2)
-    print_results_header(l, iterations);
+  if (output_on() && Session.report_style >= 2) print_results_header(l, iterations);
 
   const std::vector<uint8_t> menu =
       build_menu_template(MENU_ROW, 1,

@@ -29,6 +29,17 @@ inline constexpr std::array<std::string_view, 6> KMEANS_MENU_ITEMS = {
     "s - Save classifications and distances",
 };
 
+// The store arrays of the cluster means and deviations (k rows of d values)
+// that the first pass of the results works out.  In memory (at most 50
+// clusters of 50 dimensions) they share the distance table's room, which
+// k-means leaves unused.
+inline constexpr int KMEANS_MEAN_ARRAY = 3;
+inline constexpr int KMEANS_DEVIATION_ARRAY = 4;
+inline constexpr int32_t KMEANS_MEMORY_CLUSTER_TABLE = MAX_KMEANS_CLUSTERS * KMEANS_MEMORY_DIMENSIONS;
+inline constexpr WorkTable WA_CLUSTER_MEANS{work_layout::DISTANCES, KMEANS_MEMORY_CLUSTER_TABLE};
+inline constexpr WorkTable WA_CLUSTER_DEVIATIONS{work_layout::DISTANCES + 4 * KMEANS_MEMORY_CLUSTER_TABLE,
+                                                 KMEANS_MEMORY_CLUSTER_TABLE};
+
 // The k-means results' own working data (alive while the results run; their
 // tables go to the viewer through ClusterResultsBuffer).  The first pass finds
 // the objects per cluster and each object's distance from its centre, working
@@ -65,9 +76,5 @@ void sort_cluster_members(int16_t m, std::span<int32_t> numbers, std::span<uint8
                           std::span<uint8_t> headings1, std::span<float> table);
 void sort_cluster_members(int16_t m, std::span<int32_t> numbers, std::span<uint8_t> headings2,
                           std::span<uint8_t> headings1, std::span<uint8_t> table);
-
-// The distance of an object from its centre: the root of the mean squared
-// difference over all d dimensions (k-means data hold no missing marker).
-float member_distance(std::span<const float> x, std::span<const float> centre, int32_t d);
 
 }  // namespace qex

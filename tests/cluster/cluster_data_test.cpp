@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -33,6 +38,66 @@ class ClusterDataTest : public test::ClusterTest {
   }
   float data(int32_t r, int32_t c, int32_t m) { return get_real_element(WA_DATA1, r, c, m, 1); }
 };
+
+// The plain running sums, one value after the other: the reference of the
+// four-lane sums.
+struct PlainRunningSums {
+  std::vector<float> counts, means, squares;
+  void add_row(const std::vector<float>& row) {
+    for (size_t c = 0; c < std::min(row.size(), counts.size()); ++c) {
+      const float x = row[c];
+      if (x == MISSING_MARK) continue;
+      const float count = counts[c] + 1.0f;
+      const float d = x - means[c];
+      const float mean = means[c] + d / count;
+      counts[c] = count;
+      means[c] = mean;
+      squares[c] = squares[c] + (x - mean) * d;
+    }
+  }
+};
+
+TEST_F(ClusterDataTest, RowsTakenIntoTheRunningSumsGiveThePlainSumsBitForBit) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
+  const float inf = std::numeric_limits<float>::infinity();
+  // Lengths around the four lanes, and past the 600 columns that have sums.
+  for (const int32_t length : {1, 3, 4, 5, 7, 13, 600, 603}) {
+    SCOPED_TRACE(length);
+    PlainRunningSums plain{std::vector<float>(MAX_RUNNING_SUM_COLUMNS),
+                           std::vector<float>(MAX_RUNNING_SUM_COLUMNS),
+                           std::vector<float>(MAX_RUNNING_SUM_COLUMNS)};
+    for (int32_t c = 1; c <= MAX_RUNNING_SUM_COLUMNS; ++c) {
+      WA_SUM_COUNTS.set(c, 0.0f);
+      WA_SUM_MEANS.set(c, 0.0f);
+      WA_SUM_SQUARES.set(c, 0.0f);
+    }
+    for (int r = 0; r < 40; ++r) {
+      std::vector<float> row(static_cast<size_t>(length));
+      for (size_t c = 0; c < row.size(); ++c) {
+        // Missing marks, ties with the column before, whole numbers, and an
+        // infinity now and then.
+        const unsigned pick = rng() % 10;
+        row[c] = pick == 0              ? MISSING_MARK
+                 : pick == 1 && c > 0   ? row[c - 1]
+                 : pick == 2            ? std::round(value(rng))
+                 : pick == 3 && r == 30 ? (c % 2 == 0 ? inf : -inf)
+                                        : value(rng);
+      }
+      plain.add_row(row);
+      add_row_to_running_sums(reinterpret_cast<const uint8_t*>(row.data()), length);
+    }
+    for (int32_t c = 1; c <= MAX_RUNNING_SUM_COLUMNS; ++c) {
+      const auto at = static_cast<size_t>(c - 1);
+      ASSERT_EQ(std::bit_cast<uint32_t>(WA_SUM_COUNTS.get(c)), std::bit_cast<uint32_t>(plain.counts[at]))
+          << c;
+      ASSERT_EQ(std::bit_cast<uint32_t>(WA_SUM_MEANS.get(c)), std::bit_cast<uint32_t>(plain.means[at])) << c;
+      ASSERT_EQ(std::bit_cast<uint32_t>(WA_SUM_SQUARES.get(c)), std::bit_cast<uint32_t>(plain.squares[at]))
+          << c;
+    }
+  }
+  EXPECT_EQ(ArrayStoreControl.access_fault, 0);
+}
 
 TEST_F(ClusterDataTest, AWeightOfTwoAndAHalfGivesThreeCopies) {
   open({{1, 2, 2.5}, {3, 4, 1.0}, {5, 6, 1.0}}, METHOD_JOINING, OBJECTS_CASES, 2);

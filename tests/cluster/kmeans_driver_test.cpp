@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "modules/cluster/cluster_data.h"
 #include "modules/cluster/cluster_spec.h"
 #include "modules/cluster/element_accessors.h"
+#include "modules/cluster/kmeans_results.h"
 #include "modules/cluster/transfer_algorithm.h"
 #include "modules/cluster/work_array.h"
 #include "platform/extended_memory.h"
@@ -26,11 +29,14 @@ namespace {
 constexpr uint16_t KEY_ENTER = 0x1C0D;
 constexpr uint16_t KEY_ESC = 0x011B;
 
-// Everything a k-means run leaves for the results.
+// Everything a k-means run leaves for the results, and what the results work
+// out first (each object's distance from its centre, the cluster counts, means
+// and deviations).
 struct KMeansOutcome {
   std::vector<int32_t> numbers;
   std::vector<int16_t> ic1, nc;
   std::vector<float> keys, wss, data, centres;
+  std::vector<float> distances, counts, means, deviations;
   int16_t iterations = 0;
   bool operator==(const KMeansOutcome&) const = default;
 };
@@ -69,6 +75,15 @@ class KMeansDriverTest : public test::ClusterTest {
     for (int l = 1; l <= s.clusters; ++l)
       for (int j = 1; j <= s.dimensions; ++j)
         o.centres.push_back(get_real_element(WA_DATA2, l, j, s.dimensions, 2));
+    for (int i = 0; i < s.objects; ++i) o.distances.push_back(KMeansWork.distances[i]);
+    for (int l = 1; l <= s.clusters; ++l) {
+      o.counts.push_back(KMeansWork.counts[l - 1]);
+      for (int j = 1; j <= s.dimensions; ++j) {
+        o.means.push_back(get_real_element(WA_CLUSTER_MEANS, l, j, s.dimensions, KMEANS_MEAN_ARRAY));
+        o.deviations.push_back(
+            get_real_element(WA_CLUSTER_DEVIATIONS, l, j, s.dimensions, KMEANS_DEVIATION_ARRAY));
+      }
+    }
     return o;
   }
   // The analysis in memory, then through a store of 12 paragraphs with every
@@ -178,6 +193,57 @@ TEST_F(KMeansDriverTest, AGenuineValueOf99999CountsInTheSortKey) {
   EXPECT_GT(KMeansSolution.keys[5], 30000.0f);
   // It ends alone in its cluster.
   EXPECT_EQ(KMeansSolution.nc[KMeansSolution.ic1[5] - 1], 1);
+}
+
+// The plain root mean square difference, one term after the other: the
+// reference of the four pairs worked side by side.
+float plain_root_mean_square_difference(const std::vector<float>& x, const std::vector<float>& y) {
+  float sum = 0.0f;
+  for (size_t j = 0; j < x.size(); ++j) sum += std::pow(std::fabs(x[j] - y[j]), 2.0f);
+  return std::pow(sum / static_cast<float>(x.size()), 0.5f);
+}
+
+TEST(RowDifferences, PairsWorkedFourAtATimeGiveThePlainSumBitForBit) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const int32_t d : {1, 3, 4, 5, 7, 13, 300}) {
+    SCOPED_TRACE(d);
+    // Up to nine pairs: whole batches of four and the rest at the flush.
+    for (const int pairs : {1, 3, 4, 5, 9}) {
+      std::vector<std::vector<float>> x(static_cast<size_t>(pairs)), y(static_cast<size_t>(pairs));
+      for (int p = 0; p < pairs; ++p) {
+        for (int32_t j = 0; j < d; ++j) {
+          const float a = value(rng);
+          const unsigned pick = rng() % 12;
+          // Ties, a genuine 99999, and infinities on one side or both.
+          x[p].push_back(pick == 0 ? 99999.0f : pick == 1 ? inf : pick == 2 ? -inf : a);
+          y[p].push_back(pick == 3 ? a : pick == 4 ? inf : pick == 5 ? x[p].back() : value(rng));
+        }
+      }
+      // One pair of equal finite rows, whose difference is 0.
+      if (pairs > 1) {
+        for (float& a : x[1]) a = value(rng);
+        y[1] = x[1];
+      }
+      std::vector<float> results(static_cast<size_t>(pairs), -1.0f);
+      RowDifferences batch(d);
+      for (int p = 0; p < pairs; ++p)
+        batch.add(reinterpret_cast<const uint8_t*>(x[p].data()),
+                  reinterpret_cast<const uint8_t*>(y[p].data()), results[static_cast<size_t>(p)]);
+      batch.flush();
+      for (int p = 0; p < pairs; ++p) {
+        const float want = plain_root_mean_square_difference(x[p], y[p]);
+        EXPECT_EQ(std::bit_cast<uint32_t>(results[static_cast<size_t>(p)]), std::bit_cast<uint32_t>(want))
+            << pairs << " pairs, pair " << p;
+        EXPECT_EQ(std::bit_cast<uint32_t>(root_mean_square_difference(x[p], y[p], d)),
+                  std::bit_cast<uint32_t>(want));
+      }
+      if (pairs > 1) {
+        EXPECT_EQ(results[1], 0.0f);
+      }
+    }
+  }
 }
 
 TEST_F(KMeansDriverTest, TheHeapsortOrdersKeysAscendingWithTheirIndex) {

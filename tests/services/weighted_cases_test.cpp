@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "frame/screen_attributes.h"
 #include "frame/session.h"
 #include "frame/window_stack.h"
+#include "platform/bytes.h"
 #include "platform/console.h"
 #include "services/case_weight.h"
 #include "services/file_units.h"
@@ -151,6 +153,60 @@ TEST_F(WeightedCasesTest, MissingValuesAreTheCodeAnyNaNOrAbove1E15) {
     EXPECT_EQ(values[6], 12.5);
     close_unit(UNIT_DATA);
   }
+}
+
+TEST(TakeSingleCaseValues, AllValuesAtOnceAreWhatTheTestOfEachFinds) {
+  DataFileLayout.value_size = 4;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> value(-1.0E4f, 1.0E4f);
+  const float limit = static_cast<float>(MISSING_MAGNITUDE_SINGLE);
+  const std::vector<uint32_t> patterns = {0xFFFFFFFFu,
+                                          0x7FC00000u,
+                                          0xFF800001u,  // the marker and other NaNs
+                                          0x7F800000u,
+                                          0xFF800000u,  // infinities
+                                          std::bit_cast<uint32_t>(limit),
+                                          std::bit_cast<uint32_t>(std::nextafter(limit, 1.0E30f)),
+                                          std::bit_cast<uint32_t>(-std::nextafter(limit, 1.0E30f)),
+                                          0u,
+                                          0x80000000u};
+  const float mark = -3.36E+38f;
+  int none_missing = 0;
+  // Lengths around the four lanes; the first variable anywhere.
+  for (const int n : {1, 3, 4, 5, 8, 13, 300}) {
+    for (const int first : {1, 2, 7}) {
+      SCOPED_TRACE(std::to_string(n) + " from " + std::to_string(first));
+      CaseVector vector;
+      std::vector<uint32_t> codes(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) {
+        const float x = value(rng);
+        const unsigned pick = rng() % 16;
+        // Codes: a whole number, the value itself, a NaN pattern or 0.
+        codes[static_cast<size_t>(i)] = pick == 0   ? std::bit_cast<uint32_t>(x)
+                                        : pick == 1 ? 0xFFFFFFFFu
+                                        : pick == 2 ? 0u
+                                                    : std::bit_cast<uint32_t>(-9999.0f);
+        const uint32_t bits =
+            pick >= 6 ? std::bit_cast<uint32_t>(x) : patterns[static_cast<size_t>(rng() % patterns.size())];
+        set_u32(vector.bytes.data(), static_cast<size_t>(CASE_NUMBER_SLOT_BYTES + (first - 1 + i) * 4), bits);
+      }
+      std::vector<float> values(static_cast<size_t>(n), 1.5f);
+      const bool any = take_single_case_values(vector, first, codes, MISSING_MAGNITUDE_SINGLE, mark, values);
+      bool any_one_by_one = false;
+      for (int i = 0; i < n; ++i) {
+        double x = 0.0;
+        const bool missing = is_missing_case_value(vector, first + i, codes[static_cast<size_t>(i)],
+                                                   MISSING_MAGNITUDE_SINGLE, x);
+        any_one_by_one = any_one_by_one || missing;
+        const float want = missing ? mark : static_cast<float>(x);
+        EXPECT_EQ(std::bit_cast<uint32_t>(values[static_cast<size_t>(i)]), std::bit_cast<uint32_t>(want))
+            << "variable " << first + i;
+      }
+      EXPECT_EQ(any, any_one_by_one);
+      none_missing += any ? 0 : 1;
+    }
+  }
+  EXPECT_GT(none_missing, 0);
 }
 
 }  // namespace
