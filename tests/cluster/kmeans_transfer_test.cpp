@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -194,6 +197,100 @@ TEST_F(TransferTest, TheQuickTransferStageEndsOnABreakACapOrAFailure) {
     v.an2[0] = 0.0f;
     EXPECT_EQ(run_quick_transfer(DATA, 5, 1, CENTRES, 2, v.spans(), indx), QUICK_STAGE_FAILED);
   }
+}
+
+// The squared distance summed term by term from the first dimension: the
+// order every fast form must keep.
+float plain_distance(const float* a, const float* c, int n) {
+  float sum = 0.0f;
+  for (int j = 0; j < n; ++j) {
+    const float d = a[j] - c[j];
+    sum += d * d;
+  }
+  return sum;
+}
+
+// Random rows of n values with repeated values (ties, zero differences), one
+// row equal to another, and, with `extremes`, infinities and huge values.
+std::vector<std::vector<float>> random_rows(std::mt19937& rng, int count, int n, bool extremes) {
+  std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+  std::vector<std::vector<float>> rows(static_cast<size_t>(count),
+                                       std::vector<float>(static_cast<size_t>(n)));
+  for (auto& row : rows)
+    for (float& x : row) x = rng() % 4 == 0 ? 1.0f : value(rng);
+  if (count > 1) rows[1] = rows[0];
+  if (extremes) {
+    rows[0][static_cast<size_t>(n - 1)] = std::numeric_limits<float>::infinity();
+    rows.back()[0] = -std::numeric_limits<float>::infinity();
+    rows[static_cast<size_t>(count / 2)][static_cast<size_t>(n / 2)] = 3.0e38f;
+  }
+  return rows;
+}
+
+bool same_bits(float x, float y) {
+  return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
+const uint8_t* bytes_of(const std::vector<float>& row) {
+  return reinterpret_cast<const uint8_t*>(row.data());
+}
+
+// Pairs summed side by side give each pair exactly the plain loop's sum, for
+// lengths and pair counts that are no multiple of the vector width.
+TEST(TransferKernels, PairSumsEqualThePlainLoop) {
+  std::mt19937 rng(11);
+  for (const int n : {1, 3, 4, 7, 300})
+    for (const int count : {1, 3, 4, 6, 16, 21})
+      for (const bool extremes : {false, true}) {
+        SCOPED_TRACE("n " + std::to_string(n) + ", pairs " + std::to_string(count) +
+                     (extremes ? ", extremes" : ""));
+        const auto rows = random_rows(rng, count, n, extremes);
+        const auto centres = random_rows(rng, count, n, extremes);
+        std::vector<const uint8_t*> ra, rc;
+        for (int p = 0; p < count; ++p) {
+          ra.push_back(bytes_of(rows[static_cast<size_t>(p)]));
+          // Ties: some pairs meet the same centre, one pair a row equal to its own.
+          rc.push_back(bytes_of(p == 1 ? rows[1] : centres[static_cast<size_t>(p % 3)]));
+        }
+        std::vector<float> out(static_cast<size_t>(count), -1.0f);
+        sum_squared_distances(ra, rc, n, out);
+        for (int p = 0; p < count; ++p) {
+          const float* a = rows[static_cast<size_t>(p)].data();
+          const float* c = reinterpret_cast<const float*>(rc[static_cast<size_t>(p)]);
+          EXPECT_TRUE(same_bits(out[static_cast<size_t>(p)], plain_distance(a, c, n)))
+              << "pair " << p << ": " << out[static_cast<size_t>(p)] << " vs " << plain_distance(a, c, n);
+        }
+      }
+}
+
+// One row against centres laid out dimension by dimension: every centre gets
+// the plain loop's sum, whatever the number of centres and lanes.
+TEST(TransferKernels, ColumnSumsEqualThePlainLoop) {
+  std::mt19937 rng(12);
+  for (const int n : {1, 3, 4, 7, 300})
+    for (const int k : {1, 3, 4, 10, 17, 50})
+      for (const bool extremes : {false, true}) {
+        SCOPED_TRACE("n " + std::to_string(n) + ", centres " + std::to_string(k) +
+                     (extremes ? ", extremes" : ""));
+        auto centres = random_rows(rng, k, n, extremes);
+        const auto rows = random_rows(rng, 2, n, extremes);
+        centres[0] = rows[0];  // a centre equal to the row
+        const int lanes = (k + 3) / 4 * 4;
+        std::vector<float> columns(static_cast<size_t>(lanes * n), 0.0f);
+        for (int l = 0; l < k; ++l)
+          for (int j = 0; j < n; ++j)
+            columns[static_cast<size_t>(j * lanes + l)] =
+                centres[static_cast<size_t>(l)][static_cast<size_t>(j)];
+        for (const auto& row : rows) {
+          std::vector<float> out(static_cast<size_t>(lanes), -1.0f);
+          sum_column_distances(bytes_of(row), columns, lanes, n, out);
+          for (int l = 0; l < k; ++l) {
+            const float plain = plain_distance(row.data(), centres[static_cast<size_t>(l)].data(), n);
+            EXPECT_TRUE(same_bits(out[static_cast<size_t>(l)], plain))
+                << "centre " << l << ": " << out[static_cast<size_t>(l)] << " vs " << plain;
+          }
+        }
+      }
 }
 
 }  // namespace
