@@ -187,20 +187,32 @@ void sum_pair_groups(const uint8_t* const* ra, const uint8_t* const* rc, int32_t
 // The distances of one row to the 4 x G centres of `columns` (rows of
 // `lanes` values), lane p of group g for centre 4 g + p: at each dimension the
 // row's value against four centres at once, each lane adding its square in
-// the order of the dimensions.
+// the order of the dimensions.  The row's values are read four at a time and
+// spread over the lanes one by one.
 template <int G>
 void sum_column_groups(const uint8_t* ra, const float* columns, int32_t lanes, int32_t n, float* out) {
   std::array<FourFloats, G> s{};
   const float* row = columns;
-  for (int32_t j = 1; j <= n; ++j, row += lanes) {
-    const float x = load(ra, j);
-    const FourFloats xs = {x, x, x, x};
+  const auto add_dimension = [&](const FourFloats& xs) {
     for (int g = 0; g < G; ++g) {
       FourFloats centre;
       std::memcpy(&centre, row + 4 * g, sizeof centre);
       const FourFloats d = xs - centre;
       s[static_cast<size_t>(g)] += d * d;
     }
+    row += lanes;
+  };
+  int32_t j = 1;
+  for (; j + 3 <= n; j += 4) {
+    const FourFloats x = load_four(ra, j);
+    add_dimension(__builtin_shufflevector(x, x, 0, 0, 0, 0));
+    add_dimension(__builtin_shufflevector(x, x, 1, 1, 1, 1));
+    add_dimension(__builtin_shufflevector(x, x, 2, 2, 2, 2));
+    add_dimension(__builtin_shufflevector(x, x, 3, 3, 3, 3));
+  }
+  for (; j <= n; ++j) {
+    const float x = load(ra, j);
+    add_dimension(FourFloats{x, x, x, x});
   }
   for (int g = 0; g < G; ++g)
     for (int p = 0; p < 4; ++p) out[4 * g + p] = s[static_cast<size_t>(g)][p];
