@@ -32,6 +32,29 @@ const uint8_t* reading_row(const TransferMatrix& t, int32_t r, int32_t n) {
   return real_row_for_reading(t.table, r, n, t.array);
 }
 
+// Rows first .. first + count - 1 of a matrix of row length n, looked up once
+// as one run of memory when the store serves them so, else row by row.
+class RowRun {
+ public:
+  RowRun(const TransferMatrix& t, int32_t first, int32_t count, int32_t n)
+      : t_(t), first_(first), count_(count), n_(n) {
+    const int64_t start = (int64_t{first} - 1) * n + 1;
+    const int64_t elements = int64_t{count} * n;
+    if (first >= 1 && count >= 1 && start + elements - 1 <= INT32_MAX)
+      run_ = real_elements_for_reading(t.table, static_cast<int32_t>(start), static_cast<int32_t>(elements),
+                                       t.array);
+  }
+  const uint8_t* row(int32_t r) const {
+    if (run_ == nullptr || r < first_ || r >= first_ + count_) return reading_row(t_, r, n_);
+    return run_ + static_cast<size_t>(r - first_) * static_cast<size_t>(n_) * 4;
+  }
+
+ private:
+  const TransferMatrix& t_;
+  int32_t first_, count_, n_;
+  const uint8_t* run_ = nullptr;
+};
+
 uint8_t* updating_row(const TransferMatrix& t, int32_t r, int32_t n) {
   return real_row_for_updating(t.table, r, n, t.array);
 }
@@ -129,9 +152,6 @@ struct ClusterDistances {
   }
 };
 
-// Four single-precision lanes: each lane does exactly the scalar operations.
-typedef float FourFloats __attribute__((vector_size(16)));
-
 // Elements j .. j + 3 of a run.
 FourFloats load_four(const uint8_t* row, int32_t j) {
   FourFloats x;
@@ -185,22 +205,20 @@ void sum_pair_groups(const uint8_t* const* ra, const uint8_t* const* rc, int32_t
 }
 
 // The distances of one row to the 4 x G centres of `columns` (rows of
-// `lanes` values), lane p of group g for centre 4 g + p: at each dimension the
-// row's value against four centres at once, each lane adding its square in
+// `groups` vectors), lane p of group g for centre 4 g + p: at each dimension
+// the row's value against four centres at once, each lane adding its square in
 // the order of the dimensions.  The row's values are read four at a time and
 // spread over the lanes one by one.
 template <int G>
-void sum_column_groups(const uint8_t* ra, const float* columns, int32_t lanes, int32_t n, float* out) {
+void sum_column_groups(const uint8_t* ra, const FourFloats* columns, int32_t groups, int32_t n, float* out) {
   std::array<FourFloats, G> s{};
-  const float* row = columns;
+  const FourFloats* row = columns;
   const auto add_dimension = [&](const FourFloats& xs) {
     for (int g = 0; g < G; ++g) {
-      FourFloats centre;
-      std::memcpy(&centre, row + 4 * g, sizeof centre);
-      const FourFloats d = xs - centre;
+      const FourFloats d = xs - row[g];
       s[static_cast<size_t>(g)] += d * d;
     }
-    row += lanes;
+    row += groups;
   };
   int32_t j = 1;
   for (; j + 3 <= n; j += 4) {
@@ -251,26 +269,26 @@ void sum_squared_distances(std::span<const uint8_t* const> ra, std::span<const u
   }
 }
 
-void sum_column_distances(const uint8_t* ra, std::span<const float> columns, int32_t lanes, int32_t n,
+void sum_column_distances(const uint8_t* ra, std::span<const FourFloats> columns, int32_t groups, int32_t n,
                           std::span<float> out) {
-  assert(lanes % 4 == 0 && columns.size() >= static_cast<size_t>(lanes) * static_cast<size_t>(n));
-  assert(out.size() == static_cast<size_t>(lanes));
+  assert(groups >= 1 && columns.size() >= static_cast<size_t>(groups) * static_cast<size_t>(n));
+  assert(out.size() == 4 * static_cast<size_t>(groups));
   // Up to four groups at a time: their sums stay in registers.
-  for (int32_t x = 0; x < lanes; x += 16) {
-    const float* first = columns.data() + x;
-    float* to = out.data() + x;
-    switch (std::min(lanes - x, 16) / 4) {
+  for (int32_t x = 0; x < groups; x += 4) {
+    const FourFloats* first = columns.data() + x;
+    float* to = out.data() + 4 * x;
+    switch (std::min(groups - x, 4)) {
       case 1:
-        sum_column_groups<1>(ra, first, lanes, n, to);
+        sum_column_groups<1>(ra, first, groups, n, to);
         break;
       case 2:
-        sum_column_groups<2>(ra, first, lanes, n, to);
+        sum_column_groups<2>(ra, first, groups, n, to);
         break;
       case 3:
-        sum_column_groups<3>(ra, first, lanes, n, to);
+        sum_column_groups<3>(ra, first, groups, n, to);
         break;
       default:
-        sum_column_groups<4>(ra, first, lanes, n, to);
+        sum_column_groups<4>(ra, first, groups, n, to);
         break;
     }
   }
@@ -284,18 +302,18 @@ namespace {
 // change of a centre must refresh its column.
 struct CentreColumns {
   int32_t n = 0;
-  int32_t lanes = 0;  // 0 while some centre does not lie in memory
-  std::vector<float> values;
+  int32_t groups = 0;  // 0 while some centre does not lie in memory
+  std::vector<FourFloats> values;
   std::vector<float> sums;  // the last object's distances, lane by lane
 
   CentreColumns(const TransferMatrix& c, int16_t k, int32_t n_) : n(n_) {
-    const int32_t padded = (k + 3) / 4 * 4;
-    values.assign(static_cast<size_t>(padded) * static_cast<size_t>(n), 0.0f);
-    sums.assign(static_cast<size_t>(padded), 0.0f);
-    lanes = padded;
+    const int32_t padded = (k + 3) / 4;
+    values.assign(static_cast<size_t>(padded) * static_cast<size_t>(n), FourFloats{});
+    sums.assign(4 * static_cast<size_t>(padded), 0.0f);
+    groups = padded;
     for (int16_t l = 1; l <= k; ++l)
       if (!refresh(c, l)) {
-        lanes = 0;
+        groups = 0;
         return;
       }
   }
@@ -303,9 +321,10 @@ struct CentreColumns {
   bool refresh(const TransferMatrix& c, int16_t l) {
     const uint8_t* rc = reading_row(c, l, n);
     if (rc == nullptr) return false;
+    const size_t group = static_cast<size_t>((l - 1) / 4);
+    const int lane = (l - 1) % 4;
     for (int32_t j = 1; j <= n; ++j)
-      values[static_cast<size_t>(j - 1) * static_cast<size_t>(lanes) + static_cast<size_t>(l - 1)] =
-          load(rc, j);
+      values[static_cast<size_t>(j - 1) * static_cast<size_t>(groups) + group][lane] = load(rc, j);
     return true;
   }
 };
@@ -323,8 +342,8 @@ bool transfer_distances(const TransferMatrix& a, int32_t i, int32_t n, const Tra
   const uint8_t* ra = reading_row(a, i, n);
   if (ra == nullptr) return false;
   const size_t count = static_cast<size_t>(wanted.count);
-  if (columns.lanes > 0 && 4 * wanted.count >= 3 * columns.lanes) {
-    sum_column_distances(ra, columns.values, columns.lanes, n, columns.sums);
+  if (columns.groups > 0 && wanted.count >= 3 * columns.groups) {
+    sum_column_distances(ra, columns.values, columns.groups, n, columns.sums);
     for (size_t x = 0; x < count; ++x)
       wanted.sums[x] = columns.sums[static_cast<size_t>(wanted.clusters[x] - 1)];
     return true;
@@ -369,13 +388,15 @@ struct OwnDistancesAhead {
     std::array<int32_t, SPAN> slots{};
     std::array<const uint8_t*, SPAN> rows{};
     std::array<const uint8_t*, SPAN> centres{};
+    const RowRun objects(a, i, std::min(SPAN, m - i + 1), n);
+    const RowRun all_centres(c, 1, static_cast<int32_t>(v.nc.size()), n);
     int32_t count = 0;
     for (int32_t t = 0; t < SPAN && i + t <= m; ++t) {
       const size_t xo = static_cast<size_t>(i + t - 1);
       const size_t x1 = static_cast<size_t>(v.ic1[xo] - 1);
       if (v.nc[x1] == 1 || istep + t > v.ncp[x1]) continue;
-      rows[static_cast<size_t>(count)] = reading_row(a, i + t, n);
-      centres[static_cast<size_t>(count)] = reading_row(c, v.ic1[xo], n);
+      rows[static_cast<size_t>(count)] = objects.row(i + t);
+      centres[static_cast<size_t>(count)] = all_centres.row(v.ic1[xo]);
       if (rows[static_cast<size_t>(count)] == nullptr || centres[static_cast<size_t>(count)] == nullptr)
         return false;
       slots[static_cast<size_t>(count++)] = t;
@@ -543,7 +564,7 @@ void run_optimal_transfer(const TransferMatrix& a, int32_t m, int32_t n, const T
         v.ncp[x1] = i;
         v.ncp[x2] = i;
         transfer_object(a, i, n, c, v, l1, l2);
-        if (columns.lanes > 0 && !(columns.refresh(c, l1) && columns.refresh(c, l2))) columns.lanes = 0;
+        if (columns.groups > 0 && !(columns.refresh(c, l1) && columns.refresh(c, l2))) columns.groups = 0;
       }
     }
     if (indx == m) return;

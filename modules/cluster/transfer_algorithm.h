@@ -90,11 +90,14 @@ float transfer_distance(const TransferMatrix& a, int32_t i, int32_t n, const Tra
 // exactly the value of the plain loop.  Many pairs are summed side by side.
 void sum_squared_distances(std::span<const uint8_t* const> ra, std::span<const uint8_t* const> rc, int32_t n,
                            std::span<float> out);
+// Four single-precision lanes: each lane does exactly the scalar operations.
+typedef float FourFloats __attribute__((vector_size(16)));
+
 // The squared distances of one row in memory (n dimensions) to centres laid
-// out dimension by dimension: `columns` holds n rows of `lanes` values (lanes
-// a multiple of 4), value p of row j being dimension j of centre p + 1.
-// out[p] gets the distance to centre p + 1, summed as transfer_distance sums it.
-void sum_column_distances(const uint8_t* ra, std::span<const float> columns, int32_t lanes, int32_t n,
+// out dimension by dimension: `columns` holds n rows of `groups` vectors, lane
+// q of vector g of row j being dimension j of centre 4 g + q + 1.  out[p] gets
+// the distance to centre p + 1, summed as transfer_distance sums it.
+void sum_column_distances(const uint8_t* ra, std::span<const FourFloats> columns, int32_t groups, int32_t n,
                           std::span<float> out);
 
 }  // namespace qex

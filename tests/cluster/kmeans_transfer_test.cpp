@@ -275,15 +275,15 @@ TEST(TransferKernels, ColumnSumsEqualThePlainLoop) {
         auto centres = random_rows(rng, k, n, extremes);
         const auto rows = random_rows(rng, 2, n, extremes);
         centres[0] = rows[0];  // a centre equal to the row
-        const int lanes = (k + 3) / 4 * 4;
-        std::vector<float> columns(static_cast<size_t>(lanes * n), 0.0f);
+        const int groups = (k + 3) / 4;
+        std::vector<FourFloats> columns(static_cast<size_t>(groups * n), FourFloats{});
         for (int l = 0; l < k; ++l)
           for (int j = 0; j < n; ++j)
-            columns[static_cast<size_t>(j * lanes + l)] =
+            columns[static_cast<size_t>(j * groups + l / 4)][l % 4] =
                 centres[static_cast<size_t>(l)][static_cast<size_t>(j)];
         for (const auto& row : rows) {
-          std::vector<float> out(static_cast<size_t>(lanes), -1.0f);
-          sum_column_distances(bytes_of(row), columns, lanes, n, out);
+          std::vector<float> out(static_cast<size_t>(4 * groups), -1.0f);
+          sum_column_distances(bytes_of(row), columns, groups, n, out);
           for (int l = 0; l < k; ++l) {
             const float plain = plain_distance(row.data(), centres[static_cast<size_t>(l)].data(), n);
             EXPECT_TRUE(same_bits(out[static_cast<size_t>(l)], plain))
