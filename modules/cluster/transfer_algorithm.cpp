@@ -152,11 +152,21 @@ struct ClusterDistances {
   }
 };
 
-// Elements j .. j + 3 of a run.
+// Elements j .. j + 3 of a run; with `Aligned`, the caller knows that they
+// start on a whole vector, and they are read straight from memory.
+template <bool Aligned = false>
 FourFloats load_four(const uint8_t* row, int32_t j) {
+  const uint8_t* at = row + static_cast<size_t>(j - 1) * 4;
   FourFloats x;
-  std::memcpy(&x, row + static_cast<size_t>(j - 1) * 4, sizeof x);
+  std::memcpy(&x, Aligned ? __builtin_assume_aligned(at, 16) : at, sizeof x);
   return x;
+}
+
+// Whether every row of a batch starts on a whole vector.
+bool all_aligned(const uint8_t* const* rows, size_t count) {
+  uintptr_t bits = 0;
+  for (size_t x = 0; x < count; ++x) bits |= reinterpret_cast<uintptr_t>(rows[x]);
+  return bits % 16 == 0;
 }
 
 // The sums of 4 x G pairs, lane p of group g for pair 4 g + p.  Four
@@ -165,7 +175,7 @@ FourFloats load_four(const uint8_t* row, int32_t j) {
 // and their squares go to the lanes in that order: every lane adds its pair's
 // squares one by one from j = 1, as the plain loop does.  The G groups'
 // chains of additions run side by side.
-template <int G>
+template <int G, bool Aligned>
 void sum_pair_groups(const uint8_t* const* ra, const uint8_t* const* rc, int32_t n, float* out) {
   std::array<FourFloats, G> s{};
   int32_t j = 1;
@@ -173,10 +183,10 @@ void sum_pair_groups(const uint8_t* const* ra, const uint8_t* const* rc, int32_t
     for (int g = 0; g < G; ++g) {
       const uint8_t* const* a = ra + 4 * g;
       const uint8_t* const* c = rc + 4 * g;
-      const FourFloats d0 = load_four(a[0], j) - load_four(c[0], j);
-      const FourFloats d1 = load_four(a[1], j) - load_four(c[1], j);
-      const FourFloats d2 = load_four(a[2], j) - load_four(c[2], j);
-      const FourFloats d3 = load_four(a[3], j) - load_four(c[3], j);
+      const FourFloats d0 = load_four<Aligned>(a[0], j) - load_four<Aligned>(c[0], j);
+      const FourFloats d1 = load_four<Aligned>(a[1], j) - load_four<Aligned>(c[1], j);
+      const FourFloats d2 = load_four<Aligned>(a[2], j) - load_four<Aligned>(c[2], j);
+      const FourFloats d3 = load_four<Aligned>(a[3], j) - load_four<Aligned>(c[3], j);
       const FourFloats lo01 = __builtin_shufflevector(d0, d1, 0, 4, 1, 5);
       const FourFloats lo23 = __builtin_shufflevector(d2, d3, 0, 4, 1, 5);
       const FourFloats hi01 = __builtin_shufflevector(d0, d1, 2, 6, 3, 7);
@@ -251,18 +261,31 @@ void sum_squared_distances(std::span<const uint8_t* const> ra, std::span<const u
       a[y] = ra[x + std::min(y, count - 1)];
       c[y] = rc[x + std::min(y, count - 1)];
     }
-    switch ((count + 3) / 4) {
+    const bool aligned = all_aligned(a.data(), BATCH) && all_aligned(c.data(), BATCH);
+    switch ((count + 3) / 4 + (aligned ? 4 : 0)) {
       case 1:
-        sum_pair_groups<1>(a.data(), c.data(), n, sums.data());
+        sum_pair_groups<1, false>(a.data(), c.data(), n, sums.data());
         break;
       case 2:
-        sum_pair_groups<2>(a.data(), c.data(), n, sums.data());
+        sum_pair_groups<2, false>(a.data(), c.data(), n, sums.data());
         break;
       case 3:
-        sum_pair_groups<3>(a.data(), c.data(), n, sums.data());
+        sum_pair_groups<3, false>(a.data(), c.data(), n, sums.data());
+        break;
+      case 4:
+        sum_pair_groups<4, false>(a.data(), c.data(), n, sums.data());
+        break;
+      case 5:
+        sum_pair_groups<1, true>(a.data(), c.data(), n, sums.data());
+        break;
+      case 6:
+        sum_pair_groups<2, true>(a.data(), c.data(), n, sums.data());
+        break;
+      case 7:
+        sum_pair_groups<3, true>(a.data(), c.data(), n, sums.data());
         break;
       default:
-        sum_pair_groups<4>(a.data(), c.data(), n, sums.data());
+        sum_pair_groups<4, true>(a.data(), c.data(), n, sums.data());
         break;
     }
     std::copy_n(sums.begin(), count, out.begin() + static_cast<std::ptrdiff_t>(x));
@@ -424,22 +447,30 @@ void show_iteration(int row, int16_t number) {
   set_attr_normal();
 }
 
-// The same squares as transfer_distance summed in eight interleaved runs:
-// fast, but rounded differently from the sum in order.
-float rough_distance(const uint8_t* ra, const uint8_t* rc, int32_t n) {
-  std::array<float, 8> part{};
+// The same squares as transfer_distance summed in sixteen interleaved runs:
+// fast, but rounded differently from the sum in order.  Rows that start on a
+// whole vector are read a vector at a time straight from memory.
+template <bool Aligned>
+float rough_sum(const uint8_t* ra, const uint8_t* rc, int32_t n) {
+  std::array<FourFloats, 4> part{};
   int32_t j = 1;
-  for (; j + 7 <= n; j += 8)
-    for (int32_t b = 0; b < 8; ++b) {
-      const float dd = load(ra, j + b) - load(rc, j + b);
+  for (; j + 15 <= n; j += 16)
+    for (int32_t b = 0; b < 4; ++b) {
+      const FourFloats dd = load_four<Aligned>(ra, j + 4 * b) - load_four<Aligned>(rc, j + 4 * b);
       part[static_cast<size_t>(b)] += dd * dd;
     }
-  float sum = ((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7]));
+  const FourFloats halves = (part[0] + part[1]) + (part[2] + part[3]);
+  float sum = (halves[0] + halves[1]) + (halves[2] + halves[3]);
   for (; j <= n; ++j) {
     const float dd = load(ra, j) - load(rc, j);
     sum += dd * dd;
   }
   return sum;
+}
+
+float rough_distance(const uint8_t* ra, const uint8_t* rc, int32_t n) {
+  const std::array<const uint8_t*, 2> rows{ra, rc};
+  return all_aligned(rows.data(), rows.size()) ? rough_sum<true>(ra, rc, n) : rough_sum<false>(ra, rc, n);
 }
 
 // Whether the sum in order surely reaches the stop, judged from the rough

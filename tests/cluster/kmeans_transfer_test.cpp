@@ -235,32 +235,56 @@ const uint8_t* bytes_of(const std::vector<float>& row) {
   return reinterpret_cast<const uint8_t*>(row.data());
 }
 
+// Rows one after another in memory, each `shift` floats past the start of a
+// whole vector (0: every row can be read a vector at a time).
+class RowBlock {
+ public:
+  RowBlock(const std::vector<std::vector<float>>& rows, int shift)
+      : stride_(static_cast<int>((rows[0].size() + 4) / 4 * 4)), shift_(shift) {
+    memory_.assign(rows.size() * static_cast<size_t>(stride_ / 4), FourFloats{});
+    for (size_t p = 0; p < rows.size(); ++p)
+      std::memcpy(reinterpret_cast<uint8_t*>(memory_.data()) + offset(static_cast<int>(p)), rows[p].data(),
+                  rows[p].size() * 4);
+  }
+  const uint8_t* row(int p) const { return reinterpret_cast<const uint8_t*>(memory_.data()) + offset(p); }
+
+ private:
+  size_t offset(int p) const { return static_cast<size_t>(p * stride_ + shift_) * 4; }
+  std::vector<FourFloats> memory_;
+  int stride_, shift_;
+};
+
 // Pairs summed side by side give each pair exactly the plain loop's sum, for
-// lengths and pair counts that are no multiple of the vector width.
+// lengths and pair counts that are no multiple of the vector width, with rows
+// on whole vectors or off them.
 TEST(TransferKernels, PairSumsEqualThePlainLoop) {
   std::mt19937 rng(11);
   for (const int n : {1, 3, 4, 7, 300})
     for (const int count : {1, 3, 4, 6, 16, 21})
-      for (const bool extremes : {false, true}) {
-        SCOPED_TRACE("n " + std::to_string(n) + ", pairs " + std::to_string(count) +
-                     (extremes ? ", extremes" : ""));
-        const auto rows = random_rows(rng, count, n, extremes);
-        const auto centres = random_rows(rng, count, n, extremes);
-        std::vector<const uint8_t*> ra, rc;
-        for (int p = 0; p < count; ++p) {
-          ra.push_back(bytes_of(rows[static_cast<size_t>(p)]));
-          // Ties: some pairs meet the same centre, one pair a row equal to its own.
-          rc.push_back(bytes_of(p == 1 ? rows[1] : centres[static_cast<size_t>(p % 3)]));
+      for (const bool extremes : {false, true})
+        for (const int shift : {0, 1}) {
+          SCOPED_TRACE("n " + std::to_string(n) + ", pairs " + std::to_string(count) +
+                       (extremes ? ", extremes" : "") + ", shift " + std::to_string(shift));
+          const auto rows = random_rows(rng, count, n, extremes);
+          const auto centres = random_rows(rng, 3, n, extremes);
+          const RowBlock row_block(rows, shift), centre_block(centres, shift);
+          std::vector<const uint8_t*> ra, rc;
+          std::vector<const float*> plain_centres;
+          for (int p = 0; p < count; ++p) {
+            ra.push_back(row_block.row(p));
+            // Ties: pairs meet the same centre, and one pair a row equal to its own.
+            rc.push_back(p == 1 ? row_block.row(1) : centre_block.row(p % 3));
+            plain_centres.push_back(p == 1 ? rows[1].data() : centres[static_cast<size_t>(p % 3)].data());
+          }
+          std::vector<float> out(static_cast<size_t>(count), -1.0f);
+          sum_squared_distances(ra, rc, n, out);
+          for (int p = 0; p < count; ++p) {
+            const float plain =
+                plain_distance(rows[static_cast<size_t>(p)].data(), plain_centres[static_cast<size_t>(p)], n);
+            EXPECT_TRUE(same_bits(out[static_cast<size_t>(p)], plain))
+                << "pair " << p << ": " << out[static_cast<size_t>(p)] << " vs " << plain;
+          }
         }
-        std::vector<float> out(static_cast<size_t>(count), -1.0f);
-        sum_squared_distances(ra, rc, n, out);
-        for (int p = 0; p < count; ++p) {
-          const float* a = rows[static_cast<size_t>(p)].data();
-          const float* c = reinterpret_cast<const float*>(rc[static_cast<size_t>(p)]);
-          EXPECT_TRUE(same_bits(out[static_cast<size_t>(p)], plain_distance(a, c, n)))
-              << "pair " << p << ": " << out[static_cast<size_t>(p)] << " vs " << plain_distance(a, c, n);
-        }
-      }
 }
 
 // One row against centres laid out dimension by dimension: every centre gets
