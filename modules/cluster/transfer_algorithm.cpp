@@ -261,33 +261,14 @@ void sum_squared_distances(std::span<const uint8_t* const> ra, std::span<const u
       a[y] = ra[x + std::min(y, count - 1)];
       c[y] = rc[x + std::min(y, count - 1)];
     }
+    // The kernel for ceil(count / 4) groups, reading whole vectors when it can.
+    using Kernel = void (*)(const uint8_t* const*, const uint8_t* const*, int32_t, float*);
+    static constexpr std::array<Kernel, 8> kernels{sum_pair_groups<1, false>, sum_pair_groups<2, false>,
+                                                   sum_pair_groups<3, false>, sum_pair_groups<4, false>,
+                                                   sum_pair_groups<1, true>,  sum_pair_groups<2, true>,
+                                                   sum_pair_groups<3, true>,  sum_pair_groups<4, true>};
     const bool aligned = all_aligned(a.data(), BATCH) && all_aligned(c.data(), BATCH);
-    switch ((count + 3) / 4 + (aligned ? 4 : 0)) {
-      case 1:
-        sum_pair_groups<1, false>(a.data(), c.data(), n, sums.data());
-        break;
-      case 2:
-        sum_pair_groups<2, false>(a.data(), c.data(), n, sums.data());
-        break;
-      case 3:
-        sum_pair_groups<3, false>(a.data(), c.data(), n, sums.data());
-        break;
-      case 4:
-        sum_pair_groups<4, false>(a.data(), c.data(), n, sums.data());
-        break;
-      case 5:
-        sum_pair_groups<1, true>(a.data(), c.data(), n, sums.data());
-        break;
-      case 6:
-        sum_pair_groups<2, true>(a.data(), c.data(), n, sums.data());
-        break;
-      case 7:
-        sum_pair_groups<3, true>(a.data(), c.data(), n, sums.data());
-        break;
-      default:
-        sum_pair_groups<4, true>(a.data(), c.data(), n, sums.data());
-        break;
-    }
+    kernels[(count - 1) / 4 + (aligned ? 4 : 0)](a.data(), c.data(), n, sums.data());
     std::copy_n(sums.begin(), count, out.begin() + static_cast<std::ptrdiff_t>(x));
   }
 }
@@ -297,24 +278,12 @@ void sum_column_distances(const uint8_t* ra, std::span<const FourFloats> columns
   assert(groups >= 1 && columns.size() >= static_cast<size_t>(groups) * static_cast<size_t>(n));
   assert(out.size() == 4 * static_cast<size_t>(groups));
   // Up to four groups at a time: their sums stay in registers.
-  for (int32_t x = 0; x < groups; x += 4) {
-    const FourFloats* first = columns.data() + x;
-    float* to = out.data() + 4 * x;
-    switch (std::min(groups - x, 4)) {
-      case 1:
-        sum_column_groups<1>(ra, first, groups, n, to);
-        break;
-      case 2:
-        sum_column_groups<2>(ra, first, groups, n, to);
-        break;
-      case 3:
-        sum_column_groups<3>(ra, first, groups, n, to);
-        break;
-      default:
-        sum_column_groups<4>(ra, first, groups, n, to);
-        break;
-    }
-  }
+  using Kernel = void (*)(const uint8_t*, const FourFloats*, int32_t, int32_t, float*);
+  static constexpr std::array<Kernel, 4> kernels{sum_column_groups<1>, sum_column_groups<2>,
+                                                 sum_column_groups<3>, sum_column_groups<4>};
+  for (int32_t x = 0; x < groups; x += 4)
+    kernels[static_cast<size_t>(std::min(groups - x, 4) - 1)](ra, columns.data() + x, groups, n,
+                                                              out.data() + 4 * x);
 }
 
 namespace {
