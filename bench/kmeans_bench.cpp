@@ -27,6 +27,7 @@
 #include "modules/cluster/cluster_spec.h"
 #include "modules/cluster/element_accessors.h"
 #include "modules/cluster/kmeans_driver.h"
+#include "modules/cluster/transfer_algorithm.h"
 #include "modules/cluster/work_array.h"
 #include "platform/arena.h"
 #include "platform/console.h"
@@ -91,5 +92,62 @@ BENCHMARK(BM_KMeans)
     ->Args({160, 50, OBJECTS_CASES, 0})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
+
+// The distance kernels of the transfer stages alone, over 2000 rows of 300
+// values (as the k-means of the largest case table meets them) and 10
+// centres: each row against a centre of its own, eight pairs side by side,
+// as the quick-transfer stage sums them; and each row against all centres laid
+// out dimension by dimension, as the optimal-transfer stage does.
+struct KernelData {
+  static constexpr int32_t ROWS = 2000, N = 300, K = 10;
+  std::vector<FourFloats> rows = std::vector<FourFloats>(ROWS * N / 4);
+  std::vector<FourFloats> centres = std::vector<FourFloats>(K * N / 4);
+  std::vector<FourFloats> columns = std::vector<FourFloats>((K + 3) / 4 * N);
+  KernelData() {
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<float>((seed >> 8) % 100000) / 100.0f;
+    };
+    for (FourFloats& x : rows) x = FourFloats{next(), next(), next(), next()};
+    for (int32_t l = 0; l < K; ++l)
+      for (int32_t j = 0; j < N; ++j) {
+        const float x = next();
+        centres[static_cast<size_t>((l * N + j) / 4)][(l * N + j) % 4] = x;
+        columns[static_cast<size_t>(j * ((K + 3) / 4) + l / 4)][l % 4] = x;
+      }
+  }
+  const uint8_t* row(int32_t i) const { return reinterpret_cast<const uint8_t*>(rows.data()) + i * N * 4; }
+  const uint8_t* centre(int32_t l) const {
+    return reinterpret_cast<const uint8_t*>(centres.data()) + l * N * 4;
+  }
+};
+
+void BM_TransferPairSums(benchmark::State& state) {
+  const KernelData data;
+  std::array<const uint8_t*, 8> ra{}, rc{};
+  std::array<float, 8> out{};
+  for (auto _ : state)
+    for (int32_t i = 0; i < KernelData::ROWS; i += 8) {
+      for (int32_t t = 0; t < 8; ++t) {
+        ra[static_cast<size_t>(t)] = data.row(i + t);
+        rc[static_cast<size_t>(t)] = data.centre((i + t) % KernelData::K);
+      }
+      sum_squared_distances(ra, rc, KernelData::N, out);
+      benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_TransferPairSums)->Unit(benchmark::kMicrosecond);
+
+void BM_TransferColumnSums(benchmark::State& state) {
+  const KernelData data;
+  std::array<float, 12> out{};
+  for (auto _ : state)
+    for (int32_t i = 0; i < KernelData::ROWS; ++i) {
+      sum_column_distances(data.row(i), data.columns, (KernelData::K + 3) / 4, KernelData::N, out);
+      benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_TransferColumnSums)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

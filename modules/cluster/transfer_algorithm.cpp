@@ -32,6 +32,29 @@ const uint8_t* reading_row(const TransferMatrix& t, int32_t r, int32_t n) {
   return real_row_for_reading(t.table, r, n, t.array);
 }
 
+// Rows first .. first + count - 1 of a matrix of row length n, looked up once
+// as one run of memory when the store serves them so, else row by row.
+class RowRun {
+ public:
+  RowRun(const TransferMatrix& t, int32_t first, int32_t count, int32_t n)
+      : t_(t), first_(first), count_(count), n_(n) {
+    const int64_t start = (int64_t{first} - 1) * n + 1;
+    const int64_t elements = int64_t{count} * n;
+    if (first >= 1 && count >= 1 && start + elements - 1 <= INT32_MAX)
+      run_ = real_elements_for_reading(t.table, static_cast<int32_t>(start), static_cast<int32_t>(elements),
+                                       t.array);
+  }
+  const uint8_t* row(int32_t r) const {
+    if (run_ == nullptr || r < first_ || r >= first_ + count_) return reading_row(t_, r, n_);
+    return run_ + static_cast<size_t>(r - first_) * static_cast<size_t>(n_) * 4;
+  }
+
+ private:
+  const TransferMatrix& t_;
+  int32_t first_, count_, n_;
+  const uint8_t* run_ = nullptr;
+};
+
 uint8_t* updating_row(const TransferMatrix& t, int32_t r, int32_t n) {
   return real_row_for_updating(t.table, r, n, t.array);
 }
@@ -129,53 +152,203 @@ struct ClusterDistances {
   }
 };
 
-// Four squared distances between rows of A and rows of C, summed over the n
-// dimensions side by side; each sum takes its terms in the order of
-// transfer_distance.
-void sum_four_pairs(const std::array<const uint8_t*, 4>& ra, const std::array<const uint8_t*, 4>& rc,
-                    int32_t n, float* out) {
-  float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
-  for (int32_t j = 1; j <= n; ++j) {
-    const float d0 = load(ra[0], j) - load(rc[0], j);
-    const float d1 = load(ra[1], j) - load(rc[1], j);
-    const float d2 = load(ra[2], j) - load(rc[2], j);
-    const float d3 = load(ra[3], j) - load(rc[3], j);
-    s0 += d0 * d0;
-    s1 += d1 * d1;
-    s2 += d2 * d2;
-    s3 += d3 * d3;
-  }
-  out[0] = s0;
-  out[1] = s1;
-  out[2] = s2;
-  out[3] = s3;
+// Elements j .. j + 3 of a run; with `Aligned`, the caller knows that they
+// start on a whole vector, and they are read straight from memory.
+template <bool Aligned = false>
+FourFloats load_four(const uint8_t* row, int32_t j) {
+  const uint8_t* at = row + static_cast<size_t>(j - 1) * 4;
+  FourFloats x;
+  std::memcpy(&x, Aligned ? __builtin_assume_aligned(at, 16) : at, sizeof x);
+  return x;
 }
+
+// Whether every row of a batch starts on a whole vector.
+bool all_aligned(const uint8_t* const* rows, size_t count) {
+  uintptr_t bits = 0;
+  for (size_t x = 0; x < count; ++x) bits |= reinterpret_cast<uintptr_t>(rows[x]);
+  return bits % 16 == 0;
+}
+
+// The sums of 4 x G pairs, lane p of group g for pair 4 g + p.  Four
+// dimensions at a time each pair's differences come as one vector; turned
+// round, the vectors hold dimension j, j + 1, j + 2, j + 3 of all four pairs,
+// and their squares go to the lanes in that order: every lane adds its pair's
+// squares one by one from j = 1, as the plain loop does.  The G groups'
+// chains of additions run side by side.
+template <int G, bool Aligned>
+void sum_pair_groups(const uint8_t* const* ra, const uint8_t* const* rc, int32_t n, float* out) {
+  std::array<FourFloats, G> s{};
+  int32_t j = 1;
+  for (; j + 3 <= n; j += 4) {
+    for (int g = 0; g < G; ++g) {
+      const uint8_t* const* a = ra + 4 * g;
+      const uint8_t* const* c = rc + 4 * g;
+      const FourFloats d0 = load_four<Aligned>(a[0], j) - load_four<Aligned>(c[0], j);
+      const FourFloats d1 = load_four<Aligned>(a[1], j) - load_four<Aligned>(c[1], j);
+      const FourFloats d2 = load_four<Aligned>(a[2], j) - load_four<Aligned>(c[2], j);
+      const FourFloats d3 = load_four<Aligned>(a[3], j) - load_four<Aligned>(c[3], j);
+      const FourFloats lo01 = __builtin_shufflevector(d0, d1, 0, 4, 1, 5);
+      const FourFloats lo23 = __builtin_shufflevector(d2, d3, 0, 4, 1, 5);
+      const FourFloats hi01 = __builtin_shufflevector(d0, d1, 2, 6, 3, 7);
+      const FourFloats hi23 = __builtin_shufflevector(d2, d3, 2, 6, 3, 7);
+      const FourFloats e0 = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5);
+      const FourFloats e1 = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7);
+      const FourFloats e2 = __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5);
+      const FourFloats e3 = __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7);
+      FourFloats& sg = s[static_cast<size_t>(g)];
+      sg += e0 * e0;
+      sg += e1 * e1;
+      sg += e2 * e2;
+      sg += e3 * e3;
+    }
+  }
+  for (; j <= n; ++j)
+    for (int g = 0; g < G; ++g) {
+      const uint8_t* const* a = ra + 4 * g;
+      const uint8_t* const* c = rc + 4 * g;
+      const FourFloats d = {load(a[0], j) - load(c[0], j), load(a[1], j) - load(c[1], j),
+                            load(a[2], j) - load(c[2], j), load(a[3], j) - load(c[3], j)};
+      s[static_cast<size_t>(g)] += d * d;
+    }
+  for (int g = 0; g < G; ++g)
+    for (int p = 0; p < 4; ++p) out[4 * g + p] = s[static_cast<size_t>(g)][p];
+}
+
+// The distances of one row to the 4 x G centres of `columns` (rows of
+// `groups` vectors), lane p of group g for centre 4 g + p: at each dimension
+// the row's value against four centres at once, each lane adding its square in
+// the order of the dimensions.  The row's values are read four at a time and
+// spread over the lanes one by one.
+template <int G>
+void sum_column_groups(const uint8_t* ra, const FourFloats* columns, int32_t groups, int32_t n, float* out) {
+  std::array<FourFloats, G> s{};
+  const FourFloats* row = columns;
+  const auto add_dimension = [&](const FourFloats& xs) {
+    for (int g = 0; g < G; ++g) {
+      const FourFloats d = xs - row[g];
+      s[static_cast<size_t>(g)] += d * d;
+    }
+    row += groups;
+  };
+  int32_t j = 1;
+  for (; j + 3 <= n; j += 4) {
+    const FourFloats x = load_four(ra, j);
+    add_dimension(__builtin_shufflevector(x, x, 0, 0, 0, 0));
+    add_dimension(__builtin_shufflevector(x, x, 1, 1, 1, 1));
+    add_dimension(__builtin_shufflevector(x, x, 2, 2, 2, 2));
+    add_dimension(__builtin_shufflevector(x, x, 3, 3, 3, 3));
+  }
+  for (; j <= n; ++j) {
+    const float x = load(ra, j);
+    add_dimension(FourFloats{x, x, x, x});
+  }
+  for (int g = 0; g < G; ++g)
+    for (int p = 0; p < 4; ++p) out[4 * g + p] = s[static_cast<size_t>(g)][p];
+}
+
+}  // namespace
+
+void sum_squared_distances(std::span<const uint8_t* const> ra, std::span<const uint8_t* const> rc, int32_t n,
+                           std::span<float> out) {
+  assert(ra.size() == rc.size() && out.size() == ra.size());
+  // Up to four groups at a time; a short last batch repeats its last pair.
+  constexpr size_t BATCH = 16;
+  for (size_t x = 0; x < ra.size(); x += BATCH) {
+    const size_t count = std::min(BATCH, ra.size() - x);
+    std::array<const uint8_t*, BATCH> a{}, c{};
+    std::array<float, BATCH> sums{};
+    for (size_t y = 0; y < BATCH; ++y) {
+      a[y] = ra[x + std::min(y, count - 1)];
+      c[y] = rc[x + std::min(y, count - 1)];
+    }
+    // The kernel for ceil(count / 4) groups, reading whole vectors when it can.
+    using Kernel = void (*)(const uint8_t* const*, const uint8_t* const*, int32_t, float*);
+    static constexpr std::array<Kernel, 8> kernels{sum_pair_groups<1, false>, sum_pair_groups<2, false>,
+                                                   sum_pair_groups<3, false>, sum_pair_groups<4, false>,
+                                                   sum_pair_groups<1, true>,  sum_pair_groups<2, true>,
+                                                   sum_pair_groups<3, true>,  sum_pair_groups<4, true>};
+    const bool aligned = all_aligned(a.data(), BATCH) && all_aligned(c.data(), BATCH);
+    kernels[(count - 1) / 4 + (aligned ? 4 : 0)](a.data(), c.data(), n, sums.data());
+    std::copy_n(sums.begin(), count, out.begin() + static_cast<std::ptrdiff_t>(x));
+  }
+}
+
+void sum_column_distances(const uint8_t* ra, std::span<const FourFloats> columns, int32_t groups, int32_t n,
+                          std::span<float> out) {
+  assert(groups >= 1 && columns.size() >= static_cast<size_t>(groups) * static_cast<size_t>(n));
+  assert(out.size() == 4 * static_cast<size_t>(groups));
+  // Up to four groups at a time: their sums stay in registers.
+  using Kernel = void (*)(const uint8_t*, const FourFloats*, int32_t, int32_t, float*);
+  static constexpr std::array<Kernel, 4> kernels{sum_column_groups<1>, sum_column_groups<2>,
+                                                 sum_column_groups<3>, sum_column_groups<4>};
+  for (int32_t x = 0; x < groups; x += 4)
+    kernels[static_cast<size_t>(std::min(groups - x, 4) - 1)](ra, columns.data() + x, groups, n,
+                                                              out.data() + 4 * x);
+}
+
+namespace {
+
+// The centres turned round while a stage runs, for the distances of one
+// object to many of them: row j holds dimension j of every centre, centre l
+// in lane l - 1, the lanes padded to whole vectors.  It is a copy of C: every
+// change of a centre must refresh its column.
+struct CentreColumns {
+  int32_t n = 0;
+  int32_t groups = 0;  // 0 while some centre does not lie in memory
+  std::vector<FourFloats> values;
+  std::vector<float> sums;  // the last object's distances, lane by lane
+
+  CentreColumns(const TransferMatrix& c, int16_t k, int32_t n_) : n(n_) {
+    const int32_t padded = (k + 3) / 4;
+    values.assign(static_cast<size_t>(padded) * static_cast<size_t>(n), FourFloats{});
+    sums.assign(4 * static_cast<size_t>(padded), 0.0f);
+    groups = padded;
+    for (int16_t l = 1; l <= k; ++l)
+      if (!refresh(c, l)) {
+        groups = 0;
+        return;
+      }
+  }
+  // Column l again from row l of C; false when the row is not in memory.
+  bool refresh(const TransferMatrix& c, int16_t l) {
+    const uint8_t* rc = reading_row(c, l, n);
+    if (rc == nullptr) return false;
+    const size_t group = static_cast<size_t>((l - 1) / 4);
+    const int lane = (l - 1) % 4;
+    for (int32_t j = 1; j <= n; ++j)
+      values[static_cast<size_t>(j - 1) * static_cast<size_t>(groups) + group][lane] = load(rc, j);
+    return true;
+  }
+};
 
 // The distances of row i of A to the wanted centres, every one summed over
 // all n dimensions, when the rows lie in memory; false (nothing summed)
 // otherwise.  transfer_distance stops a sum once it reaches its threshold,
 // but every caller only asks whether a distance lies below its threshold, and
 // a sum of squares only grows: the full sum gives the same answer, and below
-// the threshold the same value.
+// the threshold the same value.  When most centres are wanted, the row goes
+// against all columns at once; else pair by pair.
 bool transfer_distances(const TransferMatrix& a, int32_t i, int32_t n, const TransferMatrix& c,
-                        ClusterDistances& wanted) {
+                        CentreColumns& columns, ClusterDistances& wanted) {
   if (wanted.overflow || wanted.count == 0) return false;
   const uint8_t* ra = reading_row(a, i, n);
   if (ra == nullptr) return false;
+  const size_t count = static_cast<size_t>(wanted.count);
+  if (columns.groups > 0 && wanted.count >= 3 * columns.groups) {
+    sum_column_distances(ra, columns.values, columns.groups, n, columns.sums);
+    for (size_t x = 0; x < count; ++x)
+      wanted.sums[x] = columns.sums[static_cast<size_t>(wanted.clusters[x] - 1)];
+    return true;
+  }
   std::array<const uint8_t*, MAX_KMEANS_CLUSTERS> rows{};
-  for (int x = 0; x < wanted.count; ++x) {
-    rows[static_cast<size_t>(x)] = reading_row(c, wanted.clusters[static_cast<size_t>(x)], n);
-    if (rows[static_cast<size_t>(x)] == nullptr) return false;
+  for (size_t x = 0; x < count; ++x) {
+    rows[x] = reading_row(c, wanted.clusters[x], n);
+    if (rows[x] == nullptr) return false;
   }
-  for (int x = 0; x < wanted.count; x += 4) {
-    std::array<const uint8_t*, 4> four{};
-    std::array<float, 4> sums{};
-    for (int y = 0; y < 4; ++y)
-      four[static_cast<size_t>(y)] = rows[static_cast<size_t>(std::min(x + y, wanted.count - 1))];
-    sum_four_pairs({ra, ra, ra, ra}, four, n, sums.data());
-    for (int y = 0; y < 4 && x + y < wanted.count; ++y)
-      wanted.sums[static_cast<size_t>(x + y)] = sums[static_cast<size_t>(y)];
-  }
+  std::array<const uint8_t*, MAX_KMEANS_CLUSTERS> own{};
+  std::fill_n(own.begin(), count, ra);
+  sum_squared_distances(std::span(own).first(count), std::span(rows).first(count), n,
+                        std::span(wanted.sums).first(count));
   return true;
 }
 
@@ -207,32 +380,28 @@ struct OwnDistancesAhead {
     std::array<int32_t, SPAN> slots{};
     std::array<const uint8_t*, SPAN> rows{};
     std::array<const uint8_t*, SPAN> centres{};
+    const RowRun objects(a, i, std::min(SPAN, m - i + 1), n);
+    const RowRun all_centres(c, 1, static_cast<int32_t>(v.nc.size()), n);
     int32_t count = 0;
     for (int32_t t = 0; t < SPAN && i + t <= m; ++t) {
       const size_t xo = static_cast<size_t>(i + t - 1);
       const size_t x1 = static_cast<size_t>(v.ic1[xo] - 1);
       if (v.nc[x1] == 1 || istep + t > v.ncp[x1]) continue;
-      rows[static_cast<size_t>(count)] = reading_row(a, i + t, n);
-      centres[static_cast<size_t>(count)] = reading_row(c, v.ic1[xo], n);
+      rows[static_cast<size_t>(count)] = objects.row(i + t);
+      centres[static_cast<size_t>(count)] = all_centres.row(v.ic1[xo]);
       if (rows[static_cast<size_t>(count)] == nullptr || centres[static_cast<size_t>(count)] == nullptr)
         return false;
       slots[static_cast<size_t>(count++)] = t;
     }
     if (count == 0) return false;
-    for (int32_t x = 0; x < count; x += 4) {
-      std::array<const uint8_t*, 4> ra{}, rc{};
-      for (int32_t y = 0; y < 4; ++y) {
-        const size_t from = static_cast<size_t>(std::min(x + y, count - 1));
-        ra[static_cast<size_t>(y)] = rows[from];
-        rc[static_cast<size_t>(y)] = centres[from];
-      }
-      std::array<float, 4> four{};
-      sum_four_pairs(ra, rc, n, four.data());
-      for (int32_t y = 0; y < 4 && x + y < count; ++y) {
-        const size_t slot = static_cast<size_t>(slots[static_cast<size_t>(x + y)]);
-        sums[slot] = four[static_cast<size_t>(y)];
-        held[slot] = 1;
-      }
+    std::array<float, SPAN> found{};
+    const size_t found_count = static_cast<size_t>(count);
+    sum_squared_distances(std::span(rows).first(found_count), std::span(centres).first(found_count), n,
+                          std::span(found).first(found_count));
+    for (size_t x = 0; x < found_count; ++x) {
+      const size_t slot = static_cast<size_t>(slots[x]);
+      sums[slot] = found[x];
+      held[slot] = 1;
     }
     first = i;
     return held[0] != 0;
@@ -247,22 +416,30 @@ void show_iteration(int row, int16_t number) {
   set_attr_normal();
 }
 
-// The same squares as transfer_distance summed in eight interleaved runs:
-// fast, but rounded differently from the sum in order.
-float rough_distance(const uint8_t* ra, const uint8_t* rc, int32_t n) {
-  std::array<float, 8> part{};
+// The same squares as transfer_distance summed in sixteen interleaved runs:
+// fast, but rounded differently from the sum in order.  Rows that start on a
+// whole vector are read a vector at a time straight from memory.
+template <bool Aligned>
+float rough_sum(const uint8_t* ra, const uint8_t* rc, int32_t n) {
+  std::array<FourFloats, 4> part{};
   int32_t j = 1;
-  for (; j + 7 <= n; j += 8)
-    for (int32_t b = 0; b < 8; ++b) {
-      const float dd = load(ra, j + b) - load(rc, j + b);
+  for (; j + 15 <= n; j += 16)
+    for (int32_t b = 0; b < 4; ++b) {
+      const FourFloats dd = load_four<Aligned>(ra, j + 4 * b) - load_four<Aligned>(rc, j + 4 * b);
       part[static_cast<size_t>(b)] += dd * dd;
     }
-  float sum = ((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7]));
+  const FourFloats halves = (part[0] + part[1]) + (part[2] + part[3]);
+  float sum = (halves[0] + halves[1]) + (halves[2] + halves[3]);
   for (; j <= n; ++j) {
     const float dd = load(ra, j) - load(rc, j);
     sum += dd * dd;
   }
   return sum;
+}
+
+float rough_distance(const uint8_t* ra, const uint8_t* rc, int32_t n) {
+  const std::array<const uint8_t*, 2> rows{ra, rc};
+  return all_aligned(rows.data(), rows.size()) ? rough_sum<true>(ra, rc, n) : rough_sum<false>(ra, rc, n);
 }
 
 // Whether the sum in order surely reaches the stop, judged from the rough
@@ -337,6 +514,7 @@ void run_optimal_transfer(const TransferMatrix& a, int32_t m, int32_t n, const T
   // through the whole of this pass.
   for (int16_t l = 1; l <= k; ++l)
     if (v.itran[static_cast<size_t>(l - 1)] == 1) v.live[static_cast<size_t>(l - 1)] = m + 1;
+  CentreColumns columns(c, k, n);
 
   for (int32_t i = 1; i <= m; ++i) {
     const size_t xi = static_cast<size_t>(i - 1);
@@ -358,7 +536,7 @@ void run_optimal_transfer(const TransferMatrix& a, int32_t m, int32_t n, const T
       pending.add(ll);
       for (int16_t l = 1; l <= k; ++l)
         if (!skipped(l)) pending.add(l);
-      const bool batched = transfer_distances(a, i, n, c, pending);
+      const bool batched = transfer_distances(a, i, n, c, columns, pending);
       const auto next_distance = [&](int16_t l, float stop) {
         return batched ? pending.next() : transfer_distance(a, i, n, c, l, stop);
       };
@@ -386,6 +564,7 @@ void run_optimal_transfer(const TransferMatrix& a, int32_t m, int32_t n, const T
         v.ncp[x1] = i;
         v.ncp[x2] = i;
         transfer_object(a, i, n, c, v, l1, l2);
+        if (columns.groups > 0 && !(columns.refresh(c, l1) && columns.refresh(c, l2))) columns.groups = 0;
       }
     }
     if (indx == m) return;
@@ -451,6 +630,7 @@ void iterate_kmeans_transfer(const TransferMatrix& a, int32_t m, int32_t n, cons
   const size_t kk = static_cast<size_t>(k);
 
   // Each object to its nearest and second-nearest initial centre.
+  CentreColumns columns(c, k, n);
 
   for (int32_t i = 1; i <= m; ++i) {
     const size_t xi = static_cast<size_t>(i - 1);
@@ -458,7 +638,7 @@ void iterate_kmeans_transfer(const TransferMatrix& a, int32_t m, int32_t n, cons
     v.ic2[xi] = 2;
     ClusterDistances pending;
     for (int16_t l = 1; l <= k; ++l) pending.add(l);
-    const bool batched = transfer_distances(a, i, n, c, pending);
+    const bool batched = transfer_distances(a, i, n, c, columns, pending);
     const auto next_distance = [&](int16_t l, float stop) {
       return batched ? pending.next() : transfer_distance(a, i, n, c, l, stop);
     };

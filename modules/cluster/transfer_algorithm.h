@@ -84,4 +84,20 @@ void add_point_to_centre(const TransferMatrix& a, int32_t i, int32_t n, const Tr
 float transfer_distance(const TransferMatrix& a, int32_t i, int32_t n, const TransferMatrix& c, int32_t l,
                         float stop);
 
+// The squared Euclidean distances of pairs of rows lying in memory, ra[p]
+// against rc[p] over the n dimensions, into out[p]: each summed to its end,
+// its terms taken in order as transfer_distance takes them, so that it has
+// exactly the value of the plain loop.  Many pairs are summed side by side.
+void sum_squared_distances(std::span<const uint8_t* const> ra, std::span<const uint8_t* const> rc, int32_t n,
+                           std::span<float> out);
+// Four single-precision lanes: each lane does exactly the scalar operations.
+typedef float FourFloats __attribute__((vector_size(16)));
+
+// The squared distances of one row in memory (n dimensions) to centres laid
+// out dimension by dimension: `columns` holds n rows of `groups` vectors, lane
+// q of vector g of row j being dimension j of centre 4 g + q + 1.  out[p] gets
+// the distance to centre p + 1, summed as transfer_distance sums it.
+void sum_column_distances(const uint8_t* ra, std::span<const FourFloats> columns, int32_t groups, int32_t n,
+                          std::span<float> out);
+
 }  // namespace qex

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -194,6 +197,124 @@ TEST_F(TransferTest, TheQuickTransferStageEndsOnABreakACapOrAFailure) {
     v.an2[0] = 0.0f;
     EXPECT_EQ(run_quick_transfer(DATA, 5, 1, CENTRES, 2, v.spans(), indx), QUICK_STAGE_FAILED);
   }
+}
+
+// The squared distance summed term by term from the first dimension: the
+// order every fast form must keep.
+float plain_distance(const float* a, const float* c, int n) {
+  float sum = 0.0f;
+  for (int j = 0; j < n; ++j) {
+    const float d = a[j] - c[j];
+    sum += d * d;
+  }
+  return sum;
+}
+
+// Random rows of n values with repeated values (ties, zero differences), one
+// row equal to another, and, with `extremes`, infinities and huge values.
+std::vector<std::vector<float>> random_rows(std::mt19937& rng, int count, int n, bool extremes) {
+  std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+  std::vector<std::vector<float>> rows(static_cast<size_t>(count),
+                                       std::vector<float>(static_cast<size_t>(n)));
+  for (auto& row : rows)
+    for (float& x : row) x = rng() % 4 == 0 ? 1.0f : value(rng);
+  if (count > 1) rows[1] = rows[0];
+  if (extremes) {
+    rows[0][static_cast<size_t>(n - 1)] = std::numeric_limits<float>::infinity();
+    rows.back()[0] = -std::numeric_limits<float>::infinity();
+    rows[static_cast<size_t>(count / 2)][static_cast<size_t>(n / 2)] = 3.0e38f;
+  }
+  return rows;
+}
+
+bool same_bits(float x, float y) {
+  return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
+const uint8_t* bytes_of(const std::vector<float>& row) {
+  return reinterpret_cast<const uint8_t*>(row.data());
+}
+
+// Rows one after another in memory, each `shift` floats past the start of a
+// whole vector (0: every row can be read a vector at a time).
+class RowBlock {
+ public:
+  RowBlock(const std::vector<std::vector<float>>& rows, int shift)
+      : stride_(static_cast<int>((rows[0].size() + 4) / 4 * 4)), shift_(shift) {
+    memory_.assign(rows.size() * static_cast<size_t>(stride_ / 4), FourFloats{});
+    for (size_t p = 0; p < rows.size(); ++p)
+      std::memcpy(reinterpret_cast<uint8_t*>(memory_.data()) + offset(static_cast<int>(p)), rows[p].data(),
+                  rows[p].size() * 4);
+  }
+  const uint8_t* row(int p) const { return reinterpret_cast<const uint8_t*>(memory_.data()) + offset(p); }
+
+ private:
+  size_t offset(int p) const { return static_cast<size_t>(p * stride_ + shift_) * 4; }
+  std::vector<FourFloats> memory_;
+  int stride_, shift_;
+};
+
+// Pairs summed side by side give each pair exactly the plain loop's sum, for
+// lengths and pair counts that are no multiple of the vector width, with rows
+// on whole vectors or off them.
+TEST(TransferKernels, PairSumsEqualThePlainLoop) {
+  std::mt19937 rng(11);
+  for (const int n : {1, 3, 4, 7, 300})
+    for (const int count : {1, 3, 4, 6, 16, 21})
+      for (const bool extremes : {false, true})
+        for (const int shift : {0, 1}) {
+          SCOPED_TRACE("n " + std::to_string(n) + ", pairs " + std::to_string(count) +
+                       (extremes ? ", extremes" : "") + ", shift " + std::to_string(shift));
+          const auto rows = random_rows(rng, count, n, extremes);
+          const auto centres = random_rows(rng, 3, n, extremes);
+          const RowBlock row_block(rows, shift), centre_block(centres, shift);
+          std::vector<const uint8_t*> ra, rc;
+          std::vector<const float*> plain_centres;
+          for (int p = 0; p < count; ++p) {
+            ra.push_back(row_block.row(p));
+            // Ties: pairs meet the same centre, and one pair a row equal to its own.
+            rc.push_back(p == 1 ? row_block.row(1) : centre_block.row(p % 3));
+            plain_centres.push_back(p == 1 ? rows[1].data() : centres[static_cast<size_t>(p % 3)].data());
+          }
+          std::vector<float> out(static_cast<size_t>(count), -1.0f);
+          sum_squared_distances(ra, rc, n, out);
+          for (int p = 0; p < count; ++p) {
+            const float plain =
+                plain_distance(rows[static_cast<size_t>(p)].data(), plain_centres[static_cast<size_t>(p)], n);
+            EXPECT_TRUE(same_bits(out[static_cast<size_t>(p)], plain))
+                << "pair " << p << ": " << out[static_cast<size_t>(p)] << " vs " << plain;
+          }
+        }
+}
+
+// One row against centres laid out dimension by dimension: every centre gets
+// the plain loop's sum, whatever the number of centres and lanes.
+TEST(TransferKernels, ColumnSumsEqualThePlainLoop) {
+  std::mt19937 rng(12);
+  for (const int n : {1, 3, 4, 7, 300})
+    for (const int k : {1, 3, 4, 10, 17, 50})
+      for (const bool extremes : {false, true}) {
+        SCOPED_TRACE("n " + std::to_string(n) + ", centres " + std::to_string(k) +
+                     (extremes ? ", extremes" : ""));
+        auto centres = random_rows(rng, k, n, extremes);
+        const auto rows = random_rows(rng, 2, n, extremes);
+        centres[0] = rows[0];  // a centre equal to the row
+        const int groups = (k + 3) / 4;
+        std::vector<FourFloats> columns(static_cast<size_t>(groups * n), FourFloats{});
+        for (int l = 0; l < k; ++l)
+          for (int j = 0; j < n; ++j)
+            columns[static_cast<size_t>(j * groups + l / 4)][l % 4] =
+                centres[static_cast<size_t>(l)][static_cast<size_t>(j)];
+        for (const auto& row : rows) {
+          std::vector<float> out(static_cast<size_t>(4 * groups), -1.0f);
+          sum_column_distances(bytes_of(row), columns, groups, n, out);
+          for (int l = 0; l < k; ++l) {
+            const float plain = plain_distance(row.data(), centres[static_cast<size_t>(l)].data(), n);
+            EXPECT_TRUE(same_bits(out[static_cast<size_t>(l)], plain))
+                << "centre " << l << ": " << out[static_cast<size_t>(l)] << " vs " << plain;
+          }
+        }
+      }
 }
 
 }  // namespace
