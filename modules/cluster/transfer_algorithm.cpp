@@ -416,8 +416,9 @@ void show_iteration(int row, int16_t number) {
   set_attr_normal();
 }
 
-// The same squares as transfer_distance summed in sixteen interleaved runs:
-// fast, but rounded differently from the sum in order.  Rows that start on a
+// The same squares as transfer_distance summed in sixteen interleaved runs
+// (the last few whole vectors into the first four): fast, but rounded
+// differently from the sum in order.  Rows that start on a
 // whole vector are read a vector at a time straight from memory.
 template <bool Aligned>
 float rough_sum(const uint8_t* ra, const uint8_t* rc, int32_t n) {
@@ -428,6 +429,10 @@ float rough_sum(const uint8_t* ra, const uint8_t* rc, int32_t n) {
       const FourFloats dd = load_four<Aligned>(ra, j + 4 * b) - load_four<Aligned>(rc, j + 4 * b);
       part[static_cast<size_t>(b)] += dd * dd;
     }
+  for (; j + 3 <= n; j += 4) {
+    const FourFloats dd = load_four<Aligned>(ra, j) - load_four<Aligned>(rc, j);
+    part[0] += dd * dd;
+  }
   const FourFloats halves = (part[0] + part[1]) + (part[2] + part[3]);
   float sum = (halves[0] + halves[1]) + (halves[2] + halves[3]);
   for (; j <= n; ++j) {
