@@ -313,10 +313,17 @@ void substitute_missing_by_means() {
   const int32_t columns = turned ? n : p;
   int32_t count = 0;
   for (int32_t r = 1; r <= rows; ++r) {
+    // The row in place when it lies in memory, else element by element.
+    uint8_t* values = real_row_for_updating(WA_DATA1, r, columns, DATA_ARRAY);
     for (int32_t c = 1; c <= columns; ++c) {
-      if (get_real_element(WA_DATA1, r, c, columns, DATA_ARRAY) != MISSING_MARK) continue;
-      put_real_element(WA_SUM_MEANS.get(std::min(c, MAX_RUNNING_SUM_COLUMNS)), WA_DATA1, r, c, columns,
-                       DATA_ARRAY);
+      const float x =
+          values != nullptr ? run_element(values, c) : get_real_element(WA_DATA1, r, c, columns, DATA_ARRAY);
+      if (x != MISSING_MARK) continue;
+      const float mean = WA_SUM_MEANS.get(std::min(c, MAX_RUNNING_SUM_COLUMNS));
+      if (values != nullptr)
+        set_run_element(values, c, mean);
+      else
+        put_real_element(mean, WA_DATA1, r, c, columns, DATA_ARRAY);
       ++count;
       set_text_pos(row, 70);
       show_int(static_cast<int16_t>(std::min<int32_t>(count, INT16_MAX)), 6);
