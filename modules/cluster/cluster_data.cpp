@@ -59,12 +59,12 @@ void clear_running_sums(int32_t columns) {
 void add_to_running_sums(int32_t c, float x) {
   if (x == MISSING_MARK || c > MAX_RUNNING_SUM_COLUMNS) return;
   const float count = WA_SUM_COUNTS.get(c) + 1.0f;
-  const float mean = WA_SUM_MEANS.get(c);
-  const float d = x - mean;
-  const float new_mean = mean + d / count;
+  float mean = WA_SUM_MEANS.get(c);
+  float squares = WA_SUM_SQUARES.get(c);
+  add_to_running_moments(x, count, mean, squares);
   WA_SUM_COUNTS.set(c, count);
-  WA_SUM_MEANS.set(c, new_mean);
-  WA_SUM_SQUARES.set(c, WA_SUM_SQUARES.get(c) + (x - new_mean) * d);
+  WA_SUM_MEANS.set(c, mean);
+  WA_SUM_SQUARES.set(c, squares);
 }
 
 // The missing-data code of file variable v (none outside the file's variables).
@@ -130,9 +130,9 @@ void add_row_to_running_sums(const uint8_t* row, int32_t count) {
       FourFloats m = load_four(means + at);
       FourFloats q = load_four(squares + at);
       const FourFloats new_k = k + one;
-      const FourFloats d = x - m;
-      const FourFloats new_m = m + d / new_k;
-      const FourFloats new_q = q + (x - new_m) * d;
+      FourFloats new_m = m;
+      FourFloats new_q = q;
+      add_to_running_moments(x, new_k, new_m, new_q);
       // A missing value leaves its column as it was.
       const FourInts take = x != mark;
       k = lanes_where(take, new_k, k);
@@ -313,10 +313,17 @@ void substitute_missing_by_means() {
   const int32_t columns = turned ? n : p;
   int32_t count = 0;
   for (int32_t r = 1; r <= rows; ++r) {
+    // The row in place when it lies in memory, else element by element.
+    uint8_t* values = real_row_for_updating(WA_DATA1, r, columns, DATA_ARRAY);
     for (int32_t c = 1; c <= columns; ++c) {
-      if (get_real_element(WA_DATA1, r, c, columns, DATA_ARRAY) != MISSING_MARK) continue;
-      put_real_element(WA_SUM_MEANS.get(std::min(c, MAX_RUNNING_SUM_COLUMNS)), WA_DATA1, r, c, columns,
-                       DATA_ARRAY);
+      const float x =
+          values != nullptr ? run_element(values, c) : get_real_element(WA_DATA1, r, c, columns, DATA_ARRAY);
+      if (x != MISSING_MARK) continue;
+      const float mean = WA_SUM_MEANS.get(std::min(c, MAX_RUNNING_SUM_COLUMNS));
+      if (values != nullptr)
+        set_run_element(values, c, mean);
+      else
+        put_real_element(mean, WA_DATA1, r, c, columns, DATA_ARRAY);
       ++count;
       set_text_pos(row, 70);
       show_int(static_cast<int16_t>(std::min<int32_t>(count, INT16_MAX)), 6);

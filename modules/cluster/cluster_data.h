@@ -39,6 +39,15 @@ void take_variable_tables(std::span<const uint8_t> names, std::span<const uint8_
 // missing (its variable's code, any NaN pattern, or a magnitude above 1E15).
 bool fetch_analysis_value(std::span<const uint8_t> vector, int v, double& value);
 
+// x, the count-th value, taken into a running mean and sum of squared
+// deviations, in the precision of Real (one real, or four lanes alike).
+template <class Real>
+void add_to_running_moments(Real x, Real count, Real& mean, Real& squares) {
+  const Real d = x - mean;
+  mean = mean + d / count;
+  squares = squares + (x - mean) * d;
+}
+
 // The values of a row, 4 bytes each for columns 1 .. count, taken into the
 // running count, mean and sum of squared deviations of their columns, exactly
 // as one value after the other: a missing mark adds nothing, and columns past

@@ -101,6 +101,19 @@ void root_mean_square_differences(const std::array<const uint8_t*, 4>& x,
   for (size_t l = 0; l < 4; ++l) *results[l] = power(sum[l] / static_cast<float>(d), 0.5f);
 }
 
+// Row i of one table (d values) copied to row r of another: at once when both
+// rows lie in memory, else element by element.
+void copy_row(const TransferMatrix& from, int32_t i, const TransferMatrix& to, int32_t r, int32_t d) {
+  const uint8_t* source = real_row_for_reading(from.table, i, d, from.array);
+  uint8_t* target = source != nullptr ? real_row_for_writing(to.table, r, d, to.array) : nullptr;
+  if (target != nullptr) {
+    std::memcpy(target, source, static_cast<size_t>(d) * 4);
+    return;
+  }
+  for (int32_t j = 1; j <= d; ++j)
+    put_real_element(get_real_element(from.table, i, j, d, from.array), to.table, r, j, d, to.array);
+}
+
 void show_fault(int16_t fault) {
   const int row = Session.panel_cursor_row;
   blank_columns_at(row, 6, 72);
@@ -262,21 +275,12 @@ int compute_kmeans_solution(int16_t& iterations) {
   for (int32_t r = 1; r <= n; ++r) {
     const int32_t g = s.sort_index[static_cast<size_t>(r - 1)];
     s.object_numbers[static_cast<size_t>(r - 1)] = numbers[static_cast<size_t>(g - 1)];
-    const uint8_t* from = real_row_for_reading(WA_DATA2, g, d, CENTRE_ARRAY);
-    uint8_t* to = from != nullptr ? real_row_for_writing(WA_DATA1, r, d, DATA_ARRAY) : nullptr;
-    if (to != nullptr) {
-      std::memcpy(to, from, static_cast<size_t>(d) * 4);
-      continue;
-    }
-    for (int32_t j = 1; j <= d; ++j)
-      put_real_element(get_real_element(WA_DATA2, g, j, d, CENTRE_ARRAY), WA_DATA1, r, j, d, DATA_ARRAY);
+    copy_row({WA_DATA2, CENTRE_ARRAY}, g, {WA_DATA1, DATA_ARRAY}, r, d);
   }
   if (!define_arrays(int64_t{n} * d, int64_t{k} * d)) return KMEANS_NO_STORE;
   const int32_t spacing = n / k;
   for (int16_t h = 1; h <= k; ++h) {
-    const int32_t r = (h - 1) * spacing + 1;
-    for (int32_t j = 1; j <= d; ++j)
-      put_real_element(get_real_element(WA_DATA1, r, j, d, DATA_ARRAY), WA_DATA2, h, j, d, CENTRE_ARRAY);
+    copy_row({WA_DATA1, DATA_ARRAY}, (h - 1) * spacing + 1, {WA_DATA2, CENTRE_ARRAY}, h, d);
   }
 
   show_analysis_status(6, 72, " Performing cluster analysis; iteration:   ", false);

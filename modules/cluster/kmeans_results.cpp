@@ -15,6 +15,7 @@
 #include "frame/value_entry.h"
 #include "frame/video.h"
 #include "modules/cluster/array_store.h"
+#include "modules/cluster/cluster_data.h"
 #include "modules/cluster/cluster_members_save.h"
 #include "modules/cluster/cluster_spec.h"
 #include "modules/cluster/cluster_status.h"
@@ -168,9 +169,7 @@ void add_object_to_cluster_rows(const uint8_t* object, uint8_t* means, uint8_t* 
     const float x = run_element(object, j);
     float s = run_element(means, j);
     float q = run_element(deviations, j);
-    const float dev = x - s;
-    s = s + dev / count;
-    q = q + (x - s) * dev;
+    add_to_running_moments(x, count, s, q);
     set_run_element(means, j, s);
     set_run_element(deviations, j, q);
   }
@@ -231,9 +230,7 @@ int compute_cluster_statistics(const Layout& l) {
         w.centre_values[static_cast<size_t>(j - 1)] = element(CENTRE_ARRAY, g, j, d);
         float s = element(MEAN_ARRAY, g, j, d);
         float q = element(DEVIATION_ARRAY, g, j, d);
-        const float dev = x - s;
-        s = s + dev / count;
-        q = q + (x - s) * dev;
+        add_to_running_moments(x, count, s, q);
         put_element(s, MEAN_ARRAY, g, j, d);
         put_element(q, DEVIATION_ARRAY, g, j, d);
       }

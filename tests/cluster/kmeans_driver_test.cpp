@@ -43,13 +43,14 @@ struct KMeansOutcome {
 
 class KMeansDriverTest : public test::ClusterTest {
  protected:
+  int16_t missing_mode = MISSING_CASEWISE;
   void open(const std::vector<std::vector<double>>& cases, int16_t objects, int16_t k) {
     test::RawDataSpec spec;
     spec.cases = cases;
     test::write_bytes(path("data.qex"), test::raw_data_file(spec));
     test::use_raw_data("data.qex");
     ClusterSpec.method = METHOD_KMEANS;
-    ClusterSpec.missing_data_mode = MISSING_CASEWISE;
+    ClusterSpec.missing_data_mode = missing_mode;
     ClusterChoice.objects = objects;
     ClusterChoice.clusters = k;
     ClusterChoice.iterations = 50;
@@ -180,6 +181,27 @@ TEST_F(KMeansDriverTest, ManyTransfersEndTheSameInMemoryPagedAndInExtendedMemory
       for (double& x : cases[c]) x = static_cast<double>(c % 5) * 3.0 + (rng() % 10000) / 1000.0;
     const KMeansOutcome o = run_both_ways(cases, OBJECTS_CASES, 7);
     EXPECT_GT(o.iterations, 1);
+  }
+}
+
+TEST_F(KMeansDriverTest, MissingValuesTakeTheSameMeansInMemoryPagedAndInExtendedMemory) {
+  // Codes scattered over the cases, in both shapes (in WorkArray and only in
+  // the store); cases and variables clustered.
+  std::mt19937 rng(3);
+  missing_mode = MISSING_MEANS;
+  for (const int dims : {6, 60}) {
+    SCOPED_TRACE(dims);
+    std::vector<std::vector<double>> cases(90, std::vector<double>(static_cast<size_t>(dims)));
+    int codes = 0;
+    for (size_t c = 0; c < cases.size(); ++c)
+      for (double& x : cases[c]) {
+        x = rng() % 7 == 0 && c % 9 != 0 ? -9999.0
+                                         : static_cast<double>(c % 3) * 5.0 + (rng() % 1000) / 100.0;
+        codes += x == -9999.0 ? 1 : 0;
+      }
+    ASSERT_GT(codes, 0);
+    const KMeansOutcome o = run_both_ways(cases, OBJECTS_CASES, 3);
+    EXPECT_EQ(std::count(o.data.begin(), o.data.end(), MISSING_MARK), 0);
   }
 }
 
