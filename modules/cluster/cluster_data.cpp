@@ -257,7 +257,7 @@ int transpose_cluster_data() {
     uint8_t* row =
         turned != nullptr ? turned + static_cast<size_t>(i - 1) * static_cast<size_t>(n) * 4 : nullptr;
     for (int32_t j = 1; j <= n; ++j) {
-      if (check_user_break()) {
+      if (check_element_break()) {
         if (row != nullptr) add_row_to_running_sums(row, j - 1);
         return fail(STATUS_INTERRUPTED);
       }
@@ -284,7 +284,7 @@ int transpose_cluster_data() {
     for (int32_t j = 1; j <= n; ++j) {
       if (i == 1 && WA_SUM_COUNTS.get(std::min(j, MAX_RUNNING_SUM_COLUMNS)) <= 0.0f)
         return fail(STATUS_EMPTY_CASE);
-      if (check_user_break()) return fail(STATUS_INTERRUPTED);
+      if (check_element_break()) return fail(STATUS_INTERRUPTED);
       if (back != nullptr)
         set_run_element(back, (i - 1) * n + j, run_element(from, (i - 1) * n + j));
       else

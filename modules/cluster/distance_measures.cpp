@@ -17,6 +17,7 @@
 #include "modules/cluster/cluster_status.h"
 #include "modules/cluster/element_accessors.h"
 #include "modules/cluster/work_array.h"
+#include "platform/four_lanes.h"
 #include "services/case_reader.h"
 #include "services/case_vector.h"
 #include "services/case_weight.h"
@@ -79,9 +80,6 @@ struct DistanceSums {
         put_real_element(get(std::max(i, j), std::min(i, j)), WA_DISTANCES, i, j, n, distance_array());
   }
 };
-
-// Four single-precision lanes: every lane does exactly the scalar operations.
-typedef float FourFloats __attribute__((vector_size(16)));
 
 // sum(j) += (x - y(j))^2 for j = 1 .. count, four columns at a time: the same
 // rounding in every column as one at a time.

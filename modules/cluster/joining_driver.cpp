@@ -19,6 +19,7 @@
 #include "modules/cluster/joining_engine.h"
 #include "modules/cluster/joining_results.h"
 #include "modules/cluster/work_array.h"
+#include "platform/four_lanes.h"
 #include "services/analysis_helpers.h"
 #include "services/data_file.h"
 
@@ -164,23 +165,12 @@ int prepare_matrix_distances() {
 // Every distance of 0 or below in a run of count (one that is no number stays)
 // raised to JOINING_ZERO_DISTANCE, four at a time.
 void raise_zero_distances(uint8_t* run, int32_t count) {
-  typedef float FourFloats __attribute__((vector_size(16)));
-  typedef int32_t FourInts __attribute__((vector_size(16)));
-  const FourFloats zero = {0.0f, 0.0f, 0.0f, 0.0f};
-  const FourFloats least = {JOINING_ZERO_DISTANCE, JOINING_ZERO_DISTANCE, JOINING_ZERO_DISTANCE,
-                            JOINING_ZERO_DISTANCE};
-  FourInts least_bits;
-  std::memcpy(&least_bits, &least, sizeof least);
+  const FourFloats least = four_of(JOINING_ZERO_DISTANCE);
   int32_t e = 1;
   for (; e + 3 <= count; e += 4) {
     uint8_t* at = run + static_cast<size_t>(e - 1) * 4;
-    FourFloats v;
-    std::memcpy(&v, at, sizeof v);
-    const FourInts low = v <= zero;
-    FourInts bits;
-    std::memcpy(&bits, &v, sizeof v);
-    bits = (least_bits & low) | (bits & ~low);
-    std::memcpy(at, &bits, sizeof bits);
+    const FourFloats v = load_four(at);
+    store_four(at, lanes_where(v <= four_of(0.0f), least, v));
   }
   for (; e <= count; ++e)
     if (run_element(run, e) <= 0.0f) set_run_element(run, e, JOINING_ZERO_DISTANCE);

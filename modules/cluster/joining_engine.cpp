@@ -22,6 +22,7 @@
 #include "modules/cluster/cluster_status.h"
 #include "modules/cluster/element_accessors.h"
 #include "modules/cluster/tree_rows.h"
+#include "platform/four_lanes.h"
 #include "services/analysis_helpers.h"
 #include "services/data_file.h"
 #include "services/line_buffer.h"
@@ -33,11 +34,6 @@ namespace qex {
 JoiningStepRecord JoiningStep;
 
 namespace {
-
-// Four lanes of single-precision values and of 32-bit integers (comparison
-// results: all bits set or none).
-typedef float FourFloats __attribute__((vector_size(16)));
-typedef int32_t FourInts __attribute__((vector_size(16)));
 
 int32_t objects() {
   return JoiningStep.objects;
@@ -214,10 +210,8 @@ int32_t find_item(float item, int32_t from) {
   const FourFloats items = {item, item, item, item};
   const FourFloats ends = {0.0f, 0.0f, 0.0f, 0.0f};
   for (; s + 3 <= TREE_SEQUENCE_SLOTS; s += 4) {
-    FourFloats v;
-    std::memcpy(&v, sequence + static_cast<size_t>(s - 1) * 4, sizeof v);
-    const FourInts hit = (v == items) | (v == ends);
-    if ((hit[0] | hit[1] | hit[2] | hit[3]) != 0) break;
+    const FourFloats v = load_four(sequence + static_cast<size_t>(s - 1) * 4);
+    if (any_lane((v == items) | (v == ends))) break;
   }
   for (; s <= TREE_SEQUENCE_SLOTS; ++s) {
     const float v = slot(s);
@@ -309,29 +303,28 @@ inline float linkage_distance(int16_t rule, int32_t na, int32_t nb, int32_t nk, 
 template <int16_t Rule>
 FourFloats linkage_lanes(int32_t na, int32_t nb, FourInts nk, FourFloats dka, FourFloats dkb, float dab) {
   const int32_t nab = na + nb;
-  const auto all = [](float x) { return FourFloats{x, x, x, x}; };
   const auto floats = [](FourInts x) { return __builtin_convertvector(x, FourFloats); };
-  FourFloats alpha_a = all(0.5f);
-  FourFloats alpha_b = all(0.5f);
-  FourFloats beta = all(0.0f);
-  FourFloats gamma = all(0.0f);
+  FourFloats alpha_a = four_of(0.5f);
+  FourFloats alpha_b = four_of(0.5f);
+  FourFloats beta = four_of(0.0f);
+  FourFloats gamma = four_of(0.0f);
   switch (Rule) {
     case RULE_COMPLETE:
-      gamma = all(0.5f);
+      gamma = four_of(0.5f);
       break;
     case RULE_UNWEIGHTED_AVERAGE:
-      alpha_a = all(static_cast<float>(na) / static_cast<float>(nab));
-      alpha_b = all(static_cast<float>(nb) / static_cast<float>(nab));
+      alpha_a = four_of(static_cast<float>(na) / static_cast<float>(nab));
+      alpha_b = four_of(static_cast<float>(nb) / static_cast<float>(nab));
       break;
     case RULE_WEIGHTED_AVERAGE:
       break;
     case RULE_UNWEIGHTED_CENTROID:
-      alpha_a = all(static_cast<float>(na) / static_cast<float>(nab));
-      alpha_b = all(static_cast<float>(nb) / static_cast<float>(nab));
-      beta = all(-static_cast<float>(na * nb) / static_cast<float>(nab * nab));
+      alpha_a = four_of(static_cast<float>(na) / static_cast<float>(nab));
+      alpha_b = four_of(static_cast<float>(nb) / static_cast<float>(nab));
+      beta = four_of(-static_cast<float>(na * nb) / static_cast<float>(nab * nab));
       break;
     case RULE_MEDIAN:
-      beta = all(-0.25f);
+      beta = four_of(-0.25f);
       break;
     case RULE_WARD:
       alpha_a = floats(na + nk) / floats(nk + nab);
@@ -339,16 +332,10 @@ FourFloats linkage_lanes(int32_t na, int32_t nb, FourInts nk, FourFloats dka, Fo
       beta = -floats(nk) / floats(nk + nab);
       break;
     default:  // single linkage
-      gamma = all(-0.5f);
+      gamma = four_of(-0.5f);
       break;
   }
-  const FourFloats diff = dka - dkb;
-  FourInts bits;
-  std::memcpy(&bits, &diff, sizeof bits);
-  bits &= FourInts{0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};  // |dka - dkb|
-  FourFloats size;
-  std::memcpy(&size, &bits, sizeof size);
-  return alpha_a * dka + alpha_b * dkb + beta * dab + gamma * size;
+  return alpha_a * dka + alpha_b * dkb + beta * dab + gamma * lanes_fabs(dka - dkb);
 }
 
 // The objects k after B (k from `from` to n): d(k, A) and d(k, B) lie in rows
@@ -358,19 +345,14 @@ void update_after_b(uint8_t* row_a, const uint8_t* row_b, const uint8_t* sizes, 
                     int32_t na, int32_t nb, float dab) {
   int32_t k = from;
   for (; k + 3 <= n; k += 4) {
-    FourFloats dka, dkb;
-    std::memcpy(&dka, row_a + static_cast<size_t>(k - 1) * 4, sizeof dka);
-    std::memcpy(&dkb, row_b + static_cast<size_t>(k - 1) * 4, sizeof dkb);
+    const FourFloats dka = load_four(row_a + static_cast<size_t>(k - 1) * 4);
+    const FourFloats dkb = load_four(row_b + static_cast<size_t>(k - 1) * 4);
     std::array<int16_t, 4> n16{};
     std::memcpy(n16.data(), sizes + static_cast<size_t>(k - 1) * 2, sizeof n16);
     const FourInts nk = {n16[0], n16[1], n16[2], n16[3]};
     const FourInts live = nk > FourInts{0, 0, 0, 0};
-    const FourFloats v = linkage_lanes<Rule>(na, nb, nk, dka, dkb, dab);
-    FourInts new_bits, old_bits;
-    std::memcpy(&new_bits, &v, sizeof v);
-    std::memcpy(&old_bits, &dka, sizeof dka);
-    const FourInts kept = (new_bits & live) | (old_bits & ~live);
-    std::memcpy(row_a + static_cast<size_t>(k - 1) * 4, &kept, sizeof kept);
+    store_four(row_a + static_cast<size_t>(k - 1) * 4,
+               lanes_where(live, linkage_lanes<Rule>(na, nb, nk, dka, dkb, dab), dka));
   }
   for (; k <= n; ++k) {
     int16_t nk;

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "modules/cluster/work_array.h"
+#include "platform/four_lanes.h"
 
 namespace qex {
 
@@ -90,9 +91,6 @@ float transfer_distance(const TransferMatrix& a, int32_t i, int32_t n, const Tra
 // exactly the value of the plain loop.  Many pairs are summed side by side.
 void sum_squared_distances(std::span<const uint8_t* const> ra, std::span<const uint8_t* const> rc, int32_t n,
                            std::span<float> out);
-
-// Four single-precision lanes: each lane does exactly the scalar operations.
-typedef float FourFloats __attribute__((vector_size(16)));
 
 // The squared distances of one row in memory (n dimensions) to centres laid
 // out dimension by dimension: `columns` holds n rows of `groups` vectors, lane
