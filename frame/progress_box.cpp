@@ -74,7 +74,7 @@ void open_progress_for_cases() {
   open_progress_box(Session.case_count);
 }
 
-void update_progress(int32_t current) {
+void grow_progress_bar(int32_t current) {
   if (!progress_box_open()) return;
   while (current >= ProgressState.threshold) {
     draw_bar(ProgressState.half_cells);

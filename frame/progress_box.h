@@ -31,8 +31,13 @@ void open_progress_box(int32_t total);
 // The box for the cases of the open data file.
 void open_progress_for_cases();
 // Grows the bar to the count; at the total the box closes.  Nothing while no
-// box is open.
-void update_progress(int32_t current);
+// box is open.  Long loops call it for every element: a count short of the
+// bar's next step, the usual case, is answered here.
+void grow_progress_bar(int32_t current);
+inline void update_progress(int32_t current) {
+  if (current < ProgressState.threshold) return;
+  grow_progress_bar(current);
+}
 // Completes and closes the box when one is open.
 void close_progress_box();
 bool progress_box_open();

@@ -47,8 +47,8 @@ int32_t Console::look_at_terminal(int64_t now) {
   return keys.peek();
 }
 
-int32_t Console::peek_key_paced() {
-  if (--calls_to_next_look_ > 0 || !backend_) return keys.peek();
+int32_t Console::paced_look() {
+  if (!backend_) return keys.peek();
   const int64_t now = backend_->monotonic_ms();
   if (now - last_look_ms_ <= 2)
     calls_between_looks_ = std::min(2 * calls_between_looks_, MOST_CALLS_BETWEEN_LOOKS);

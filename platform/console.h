@@ -90,7 +90,10 @@ class Console {
   // work.  The calls between two looks double while looks come within two
   // milliseconds and halve when they come more than four apart; a key wait
   // starts the count afresh.
-  int32_t peek_key_paced();
+  int32_t peek_key_paced() {
+    if (--calls_to_next_look_ > 0) return keys.peek();
+    return paced_look();
+  }
   // Waits up to ms for any input (used by loops that poll keys and mouse).
   void wait_input(int ms);
   // Waits up to ms for the mouse to change (the mouse driver's button polls).
@@ -106,6 +109,7 @@ class Console {
   int32_t calls_to_next_look_ = 0;
   int64_t last_look_ms_ = 0;
   int32_t look_at_terminal(int64_t now);
+  int32_t paced_look();
   void restart_paced_looks() {
     calls_between_looks_ = 1;
     calls_to_next_look_ = 0;
