@@ -19,11 +19,15 @@ constexpr uint8_t LIGHT_SHADE = 0xB0;
 constexpr uint8_t FULL_BLOCK = 0xDB;
 constexpr uint8_t LEFT_HALF_BLOCK = 0xDD;
 
+// The bar of half_cells half cells.  It grows by one half cell at a time:
+// the cells before its last full one are drawn already.
 void draw_bar(int half_cells) {
   const uint8_t bright = ScreenAttributes.roles[ROLE_BRIGHT];
   const int full = half_cells / 2;
-  set_text_pos(ProgressState.row, ProgressState.column);
-  fill_char_attr(full, FULL_BLOCK, bright);
+  if (full > 0) {
+    set_text_pos(ProgressState.row, ProgressState.column + full - 1);
+    fill_char_attr(1, FULL_BLOCK, bright);
+  }
   if (half_cells % 2 == 1) {
     set_text_pos(ProgressState.row, ProgressState.column + full);
     fill_char_attr(1, LEFT_HALF_BLOCK, bright);
