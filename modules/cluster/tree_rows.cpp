@@ -82,6 +82,8 @@ void draw_tree_lines(std::span<uint8_t> rows, int32_t n) {
   for (int32_t r = 1; r <= n; ++r) {
     for (int q = 9; q <= TREE_ROW_WIDTH; ++q) {
       uint8_t& c = at(r, q);
+      // Only the bars' dots and the lines' marks turn into line characters.
+      if (c != '.' && c != 'I') continue;
       const uint8_t next = q < TREE_ROW_WIDTH ? at(r, q + 1) : ' ';
       const uint8_t below = r < n ? at(r + 1, q) : ' ';
       const uint8_t left = at(r, q - 1);
