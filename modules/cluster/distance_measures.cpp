@@ -1,6 +1,7 @@
 #include "modules/cluster/distance_measures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -251,21 +252,34 @@ int add_squares_by_object(const DistanceSums& sums, const uint8_t* data, int32_t
   if (__builtin_cpu_supports("avx2")) add_row = add_squares_to_row_eight;
 #endif
   int32_t step = 0;
-  for (int32_t i = 1; i <= n; ++i) {
-    double mean = WA_OBJECT_MEANS.get(i);
-    double m2 = WA_OBJECT_DEVIATIONS.get(i);
-    for (int32_t k = 1; k <= v; ++k) {
-      if (check_element_break()) return fail(STATUS_INTERRUPTED);
-      update_progress(++step);
-      const double count = k;
-      const double xi = run_element(data, (k - 1) * n + i);
-      const float d = static_cast<float>(xi - mean);
-      mean = mean + d / count;
-      m2 = m2 + (xi - mean) * d;
+  // Four objects at a time (fewer in the last group): their running means and
+  // second moments side by side, each its own chain of the same operations,
+  // then their rows.
+  for (int32_t first = 1; first <= n; first += 4) {
+    const int32_t group = std::min<int32_t>(4, n - first + 1);
+    std::array<double, 4> mean{}, m2{};
+    for (int32_t t = 0; t < group; ++t) {
+      mean[static_cast<size_t>(t)] = WA_OBJECT_MEANS.get(first + t);
+      m2[static_cast<size_t>(t)] = WA_OBJECT_DEVIATIONS.get(first + t);
     }
-    WA_OBJECT_MEANS.set(i, mean);
-    WA_OBJECT_DEVIATIONS.set(i, m2);
-    add_row(sums.run + static_cast<size_t>(i - 1) * static_cast<size_t>(n) * 4, data, n, v, i);
+    for (int32_t k = 1; k <= v; ++k) {
+      const double count = k;
+      for (int32_t t = 0; t < group; ++t) {
+        if (check_element_break()) return fail(STATUS_INTERRUPTED);
+        update_progress(++step);
+        const double xi = run_element(data, (k - 1) * n + first + t);
+        const size_t x = static_cast<size_t>(t);
+        const float d = static_cast<float>(xi - mean[x]);
+        mean[x] = mean[x] + d / count;
+        m2[x] = m2[x] + (xi - mean[x]) * d;
+      }
+    }
+    for (int32_t t = 0; t < group; ++t) {
+      const int32_t i = first + t;
+      WA_OBJECT_MEANS.set(i, mean[static_cast<size_t>(t)]);
+      WA_OBJECT_DEVIATIONS.set(i, m2[static_cast<size_t>(t)]);
+      add_row(sums.run + static_cast<size_t>(i - 1) * static_cast<size_t>(n) * 4, data, n, v, i);
+    }
   }
   return 0;
 }
