@@ -334,6 +334,19 @@ void take_square_roots(uint8_t* run, int32_t count) {
   for (; j <= count; ++j) set_run_element(run, j, std::sqrt(run_element(run, j)));
 }
 
+// The lower triangle of an n x n matrix in memory copied into its upper
+// triangle, (i, j) to (j, i), sixteen rows and columns at a time.
+void mirror_lower_triangle(uint8_t* run, int32_t n) {
+  constexpr int32_t BLOCK = 16;
+  const size_t width = static_cast<size_t>(n) * 4;
+  for (int32_t bi = 1; bi <= n; bi += BLOCK)
+    for (int32_t bj = 1; bj <= bi; bj += BLOCK)
+      for (int32_t i = bi; i < bi + BLOCK && i <= n; ++i)
+        for (int32_t j = bj; j < bj + BLOCK && j < i; ++j)
+          std::memcpy(run + static_cast<size_t>(j - 1) * width + static_cast<size_t>(i - 1) * 4,
+                      run + static_cast<size_t>(i - 1) * width + static_cast<size_t>(j - 1) * 4, 4);
+}
+
 // Standard deviations with divisor N, and each sum turned into its distance.
 int finish_distances(DistanceSums& sums, double count, int16_t measure, int16_t r) {
   sums.find_run(true);
@@ -346,13 +359,8 @@ int finish_distances(DistanceSums& sums, double count, int16_t measure, int16_t 
     WA_OBJECT_DEVIATIONS.set(i, sd_i);
     if (sums.run != nullptr && measure == MEASURE_EUCLIDEAN) {
       // The commonest measure on the matrix in memory: row i's sums turned
-      // in place, each mirrored into column i.
-      const size_t n = static_cast<size_t>(sums.n);
-      uint8_t* row = sums.run + static_cast<size_t>(i - 1) * n * 4;
-      uint8_t* column = sums.run + static_cast<size_t>(i - 1) * 4;
-      take_square_roots(row, i);
-      for (int32_t j = 1; j <= i; ++j)
-        std::memcpy(column + static_cast<size_t>(j - 1) * n * 4, row + static_cast<size_t>(j - 1) * 4, 4);
+      // in place.
+      take_square_roots(sums.run + static_cast<size_t>(i - 1) * static_cast<size_t>(sums.n) * 4, i);
       continue;
     }
     for (int32_t j = 1; j <= i; ++j) {
@@ -375,10 +383,15 @@ int finish_distances(DistanceSums& sums, double count, int16_t measure, int16_t 
         default:
           break;
       }
-      sums.put_final(i, j, value);
+      if (sums.run != nullptr)
+        sums.put(i, j, value);
+      else
+        sums.put_final(i, j, value);
     }
   }
   if (progress_box_open()) close_progress_box();
+  // The matrix in memory gets its upper triangle at the end, in blocks.
+  if (sums.run != nullptr) mirror_lower_triangle(sums.run, sums.n);
   sums.spread();
   return 0;
 }
