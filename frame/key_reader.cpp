@@ -499,24 +499,16 @@ namespace {
 
 namespace {
 
-// An empty keyboard, the usual case, is answered without looking through the
-// queue.
+}  // namespace
+
 int answer_break(Console& c) {
   if (c.keys.empty() || !c.keys.contains(is_break_key)) return 0;
   return ask_about_break(c);
 }
 
-}  // namespace
-
 int check_user_break() {
   Console& c = console();
   c.peek_key();  // brings waiting terminal input into the queue
-  return answer_break(c);
-}
-
-int check_element_break() {
-  Console& c = console();
-  c.peek_key_paced();
   return answer_break(c);
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/console.h"
 #include "platform/fixed_text.h"
 
 namespace qex {
@@ -92,10 +93,18 @@ int read_key_raw(uint16_t& key);
 void confirm_interrupt();
 // 1 when the user asked to break the current action.
 int check_user_break();
+// The break keys among the keys waiting in the console's queue: 1 when the
+// user asks to break the current action.  An empty keyboard, the usual case,
+// is answered without looking through the queue.
+int answer_break(Console& c);
 // check_user_break for loops that ask at every element they compute: keys
 // already typed are seen at once, the terminal itself is looked at every few
 // milliseconds of the loop's work (Console::peek_key_paced).
-int check_element_break();
+inline int check_element_break() {
+  Console& c = console();
+  c.peek_key_paced();
+  return c.keys.empty() ? 0 : answer_break(c);
+}
 // A BIOS key word made from the mouse, or 0.
 uint16_t poll_mouse_as_key();
 // Ends a failed command-file run; does nothing unless one is being replayed.
