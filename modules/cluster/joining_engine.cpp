@@ -259,83 +259,74 @@ int16_t step_member_element(int32_t s, int32_t e) {
 
 namespace {
 
-// The Lance-Williams value, inlined into the update loop.
-inline float linkage_distance(int16_t rule, int32_t na, int32_t nb, int32_t nk, float dka, float dkb,
-                              float dab) {
-  const int32_t nab = na + nb;
-  float alpha_a = 0.5f;
-  float alpha_b = 0.5f;
-  float beta = 0.0f;
-  float gamma = 0.0f;
-  switch (rule) {
-    case RULE_COMPLETE:
-      gamma = 0.5f;
-      break;
-    case RULE_UNWEIGHTED_AVERAGE:
-      alpha_a = static_cast<float>(na) / static_cast<float>(nab);
-      alpha_b = static_cast<float>(nb) / static_cast<float>(nab);
-      break;
-    case RULE_WEIGHTED_AVERAGE:
-      break;
-    case RULE_UNWEIGHTED_CENTROID:
-      alpha_a = static_cast<float>(na) / static_cast<float>(nab);
-      alpha_b = static_cast<float>(nb) / static_cast<float>(nab);
-      beta = -static_cast<float>(na * nb) / static_cast<float>(nab * nab);
-      break;
-    case RULE_MEDIAN:
-      beta = -0.25f;
-      break;
-    case RULE_WARD:
-      alpha_a = static_cast<float>(na + nk) / static_cast<float>(nk + nab);
-      alpha_b = static_cast<float>(nb + nk) / static_cast<float>(nk + nab);
-      beta = -static_cast<float>(nk) / static_cast<float>(nk + nab);
-      break;
-    default:  // single linkage
-      gamma = -0.5f;
-      break;
-  }
-  return alpha_a * dka + alpha_b * dkb + beta * dab + gamma * std::fabs(dka - dkb);
+// The pieces of the Lance-Williams value for one object k (Real float, Count
+// int32_t) or for four side by side (FourFloats, FourInts): every lane does
+// the operations of one object.
+template <class Real>
+Real every_lane(float x);
+template <>
+inline float every_lane<float>(float x) {
+  return x;
+}
+template <>
+inline FourFloats every_lane<FourFloats>(float x) {
+  return four_of(x);
+}
+inline float real_of(int32_t x) {
+  return static_cast<float>(x);
+}
+inline FourFloats real_of(FourInts x) {
+  return __builtin_convertvector(x, FourFloats);
+}
+inline float magnitude(float x) {
+  return std::fabs(x);
+}
+inline FourFloats magnitude(FourFloats x) {
+  return lanes_fabs(x);
 }
 
-// linkage_distance for four objects k at once, lane by lane the same
-// operations: the coefficients that depend on n(k) (Ward's) are worked in
-// each lane, the others are the scalar ones in every lane.
-template <int16_t Rule>
-FourFloats linkage_lanes(int32_t na, int32_t nb, FourInts nk, FourFloats dka, FourFloats dkb, float dab) {
+// The Lance-Williams value, inlined into the update loops: the coefficients
+// that depend on n(k) (Ward's) are worked for each object, the others once.
+template <class Real, class Count>
+inline Real linkage_value(int16_t rule, int32_t na, int32_t nb, Count nk, Real dka, Real dkb, float dab) {
   const int32_t nab = na + nb;
-  const auto floats = [](FourInts x) { return __builtin_convertvector(x, FourFloats); };
-  FourFloats alpha_a = four_of(0.5f);
-  FourFloats alpha_b = four_of(0.5f);
-  FourFloats beta = four_of(0.0f);
-  FourFloats gamma = four_of(0.0f);
-  switch (Rule) {
+  Real alpha_a = every_lane<Real>(0.5f);
+  Real alpha_b = every_lane<Real>(0.5f);
+  Real beta = every_lane<Real>(0.0f);
+  Real gamma = every_lane<Real>(0.0f);
+  switch (rule) {
     case RULE_COMPLETE:
-      gamma = four_of(0.5f);
+      gamma = every_lane<Real>(0.5f);
       break;
     case RULE_UNWEIGHTED_AVERAGE:
-      alpha_a = four_of(static_cast<float>(na) / static_cast<float>(nab));
-      alpha_b = four_of(static_cast<float>(nb) / static_cast<float>(nab));
+      alpha_a = every_lane<Real>(static_cast<float>(na) / static_cast<float>(nab));
+      alpha_b = every_lane<Real>(static_cast<float>(nb) / static_cast<float>(nab));
       break;
     case RULE_WEIGHTED_AVERAGE:
       break;
     case RULE_UNWEIGHTED_CENTROID:
-      alpha_a = four_of(static_cast<float>(na) / static_cast<float>(nab));
-      alpha_b = four_of(static_cast<float>(nb) / static_cast<float>(nab));
-      beta = four_of(-static_cast<float>(na * nb) / static_cast<float>(nab * nab));
+      alpha_a = every_lane<Real>(static_cast<float>(na) / static_cast<float>(nab));
+      alpha_b = every_lane<Real>(static_cast<float>(nb) / static_cast<float>(nab));
+      beta = every_lane<Real>(-static_cast<float>(na * nb) / static_cast<float>(nab * nab));
       break;
     case RULE_MEDIAN:
-      beta = four_of(-0.25f);
+      beta = every_lane<Real>(-0.25f);
       break;
     case RULE_WARD:
-      alpha_a = floats(na + nk) / floats(nk + nab);
-      alpha_b = floats(nb + nk) / floats(nk + nab);
-      beta = -floats(nk) / floats(nk + nab);
+      alpha_a = real_of(na + nk) / real_of(nk + nab);
+      alpha_b = real_of(nb + nk) / real_of(nk + nab);
+      beta = -real_of(nk) / real_of(nk + nab);
       break;
     default:  // single linkage
-      gamma = four_of(-0.5f);
+      gamma = every_lane<Real>(-0.5f);
       break;
   }
-  return alpha_a * dka + alpha_b * dkb + beta * dab + gamma * lanes_fabs(dka - dkb);
+  return alpha_a * dka + alpha_b * dkb + beta * dab + gamma * magnitude(dka - dkb);
+}
+
+inline float linkage_distance(int16_t rule, int32_t na, int32_t nb, int32_t nk, float dka, float dkb,
+                              float dab) {
+  return linkage_value<float, int32_t>(rule, na, nb, nk, dka, dkb, dab);
 }
 
 // The objects k after B (k from `from` to n): d(k, A) and d(k, B) lie in rows
@@ -352,7 +343,7 @@ void update_after_b(uint8_t* row_a, const uint8_t* row_b, const uint8_t* sizes, 
     const FourInts nk = {n16[0], n16[1], n16[2], n16[3]};
     const FourInts live = nk > FourInts{0, 0, 0, 0};
     store_four(row_a + static_cast<size_t>(k - 1) * 4,
-               lanes_where(live, linkage_lanes<Rule>(na, nb, nk, dka, dkb, dab), dka));
+               lanes_where(live, linkage_value<FourFloats, FourInts>(Rule, na, nb, nk, dka, dkb, dab), dka));
   }
   for (; k <= n; ++k) {
     int16_t nk;
