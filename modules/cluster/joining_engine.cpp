@@ -66,7 +66,7 @@ struct DistanceMatrix {
 
 // Every active row's nearest later active column: its distance and the first
 // column at that distance (0, with the start value, when none is closer than
-// the start value).  `active` follows the cluster sizes.
+// the start value).
 // `order` lists the active objects in ascending order (its first `count`
 // entries), so that the searches visit only them and in the same order.
 // `shut` holds 0 for an active column and infinity for one that left, so
@@ -75,7 +75,6 @@ struct DistanceMatrix {
 struct RowMinimaRecord {
   std::array<float, MAX_JOINED_OBJECTS + 1> distance{};
   std::array<int32_t, MAX_JOINED_OBJECTS + 1> column{};
-  std::array<uint8_t, MAX_JOINED_OBJECTS + 1> active{};
   std::array<float, MAX_JOINED_OBJECTS + 1> shut{};
   std::array<int32_t, MAX_JOINED_OBJECTS> order{};
   int32_t count = 0;
@@ -187,7 +186,6 @@ void take_pair(float least, int32_t i, int32_t j, int32_t pos_i, int32_t pos_j) 
   WA_CLUSTER_SIZES.set(SIZE_SLOT_B, nb);
   WA_CLUSTER_SIZES.set(i, static_cast<int16_t>(na + nb));
   WA_CLUSTER_SIZES.set(j, 0);
-  RowMinima.active[static_cast<size_t>(j)] = 0;
 }
 
 void set_member(int32_t p, int32_t e, int16_t value) {
@@ -438,11 +436,9 @@ void init_row_minima() {
   const DistanceMatrix d;
   RowMinima.count = 0;
   for (int32_t i = 1; i <= d.n; ++i) {
-    RowMinima.active[static_cast<size_t>(i)] = WA_CLUSTER_SIZES.get(i) > 0;
-    RowMinima.shut[static_cast<size_t>(i)] =
-        RowMinima.active[static_cast<size_t>(i)] != 0 ? 0.0f : std::numeric_limits<float>::infinity();
-    if (RowMinima.active[static_cast<size_t>(i)] != 0)
-      RowMinima.order[static_cast<size_t>(RowMinima.count++)] = i;
+    const bool active = WA_CLUSTER_SIZES.get(i) > 0;
+    RowMinima.shut[static_cast<size_t>(i)] = active ? 0.0f : std::numeric_limits<float>::infinity();
+    if (active) RowMinima.order[static_cast<size_t>(RowMinima.count++)] = i;
   }
   for (const int32_t i : RowMinima.actives()) find_row_minimum(d, i);
 }
@@ -458,8 +454,8 @@ bool find_closest_pair_by_rows() {
   if (a == 0) return false;
   const float least = RowMinima.distance[static_cast<size_t>(a)];
   const int32_t b = RowMinima.column[static_cast<size_t>(a)];
-  assert(RowMinima.active[static_cast<size_t>(a)] != 0);
-  assert(b > a && RowMinima.active[static_cast<size_t>(b)] != 0);
+  assert(RowMinima.shut[static_cast<size_t>(a)] == 0.0f);
+  assert(b > a && RowMinima.shut[static_cast<size_t>(b)] == 0.0f);
   const auto all = RowMinima.actives();
   const auto position = [&all](int32_t i) {
     return static_cast<int32_t>(std::lower_bound(all.begin(), all.end(), i) - all.begin()) + 1;
